@@ -1,0 +1,18 @@
+# Warnings and sanitizers for every target of the project.
+add_library(korvel_options INTERFACE)
+target_compile_options(korvel_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+  -Wformat=2 -Wimplicit-fallthrough)
+if(KORVEL_WERROR)
+  target_compile_options(korvel_options INTERFACE -Werror)
+endif()
+if(KORVEL_SANITIZE)
+  target_compile_options(korvel_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(korvel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# A library whose symbols other shared objects (the manager, the sources) resolve.
+function(korvel_target target)
+  target_link_libraries(${target} PRIVATE korvel_options)
+endfunction()

@@ -1,0 +1,24 @@
+/* Global memory: every handle is registered; an unknown or freed handle is
+   refused, never dereferenced. */
+#ifndef KORVEL_WIN_MEMORY_H
+#define KORVEL_WIN_MEMORY_H
+
+#include "win/types.h"
+
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+
+WINAPI_EXPORT HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+WINAPI_EXPORT LPVOID GlobalLock(HGLOBAL mem);
+WINAPI_EXPORT BOOL GlobalUnlock(HGLOBAL mem);
+WINAPI_EXPORT SIZE_T GlobalSize(HGLOBAL mem);
+/* NULL on success, the handle itself when it is refused. */
+WINAPI_EXPORT HGLOBAL GlobalFree(HGLOBAL mem);
+
+/* Number of live handles in the process-wide table (for leak checks). */
+WINAPI_EXPORT SIZE_T KorvelGlobalHandleCount(void);
+
+#endif

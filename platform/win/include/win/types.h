@@ -1,0 +1,76 @@
+/* Basic Win32 types of the platform layer. C interface. */
+#ifndef KORVEL_WIN_TYPES_H
+#define KORVEL_WIN_TYPES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define KORVEL_WIN_EXTERN_C extern "C"
+#else
+#define KORVEL_WIN_EXTERN_C
+#endif
+#define WINAPI_EXPORT KORVEL_WIN_EXTERN_C __attribute__((visibility("default")))
+#define WINAPI
+
+typedef int32_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef uint32_t UINT;
+typedef int32_t LONG;
+typedef uint16_t ATOM;
+typedef size_t SIZE_T;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef intptr_t LONG_PTR;
+typedef void* LPVOID;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+
+typedef struct HWND__* HWND;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef struct HGLOBAL__* HGLOBAL;
+typedef struct HHOOK__* HHOOK;
+typedef struct HMONITOR__* HMONITOR;
+typedef struct HMENU__* HMENU;
+typedef void* HANDLE;
+typedef void (*FARPROC)(void);
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT;
+
+typedef struct tagRECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+} RECT;
+
+WINAPI_EXPORT DWORD GetLastError(void);
+WINAPI_EXPORT void SetLastError(DWORD code);
+
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_FILE_EXISTS 80
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_CLASS_DOES_NOT_EXIST 1411
+
+#endif
