@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "image/multi_callback.h"
 #include "twain/protocol/twain_protocol.h"
 #include "win/types.h"
 
@@ -15,11 +16,6 @@ class TKVProxyWin;
 struct TProgressRec;
 using PProgressRec = TProgressRec*;
 
-// Called once per image of a multi-image or modeless acquisition. The image is
-// freed as soon as the callback returns; the callback may store another
-// parameters record in IOParams.
-using TKVMultiCallBack =
-    std::function<void(TKVBitmap* Bitmap, TIOParams*& IOParams, int32_t ImDpiX, int32_t ImDpiY)>;
 // Called once when a modeless acquisition has ended and its record is freed.
 using TKVTWCloseCallBack = std::function<void()>;
 

@@ -1,0 +1,157 @@
+#include "image/bitmap.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "image/image_error.h"
+#include "pixel_access.h"
+
+namespace {
+
+// Beyond this many bytes of pixels an image is refused rather than attempted.
+constexpr int64_t kMaxImageBytes = int64_t{1} << 32;
+
+int64_t RowLenOf(int64_t width, TKVPixelFormat format) {
+  return (width * BitsPerPixelOf(format) + 31) / 32 * 4;
+}
+
+}  // namespace
+
+int32_t BitsPerPixelOf(TKVPixelFormat format) {
+  switch (format) {
+    case kv1g:
+      return 1;
+    case kv8g:
+      return 8;
+    case kv16g:
+      return 16;
+    case kv24RGB:
+      return 24;
+    case kv48RGB:
+      return 48;
+    case kvNone:
+      break;
+  }
+  return 0;
+}
+
+void TKVBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
+                         int32_t FillValue, int32_t Alpha) {
+  if (ImageWidth < 0 || ImageHeight < 0)
+    throw EKVImageError("Invalid image size " + std::to_string(ImageWidth) + "x" +
+                        std::to_string(ImageHeight));
+  if (BitsPerPixelOf(ImagePixelFormat) == 0) throw EKVImageError("Invalid pixel format");
+  if (FillValue < -1 || FillValue > 255)
+    throw EKVImageError("Invalid fill value " + std::to_string(FillValue));
+  if (Alpha < 0 || Alpha > 255) throw EKVImageError("Invalid alpha value " + std::to_string(Alpha));
+  int64_t rowLen = RowLenOf(ImageWidth, ImagePixelFormat);
+  int64_t bytes = rowLen * ImageHeight;
+  int64_t alphaBytes = Alpha == 255 ? 0 : int64_t{ImageWidth} * ImageHeight;
+  if (bytes > kMaxImageBytes || alphaBytes > kMaxImageBytes)
+    throw EKVImageError("Image too large: " + std::to_string(ImageWidth) + "x" +
+                        std::to_string(ImageHeight));
+  fData.assign(static_cast<size_t>(bytes), static_cast<uint8_t>(FillValue < 0 ? 0 : FillValue));
+  fAlpha.assign(static_cast<size_t>(alphaBytes), static_cast<uint8_t>(Alpha));
+  fWidth = ImageWidth;
+  fHeight = ImageHeight;
+  fRowLen = static_cast<int32_t>(rowLen);
+  fPixelFormat = ImagePixelFormat;
+}
+
+void TKVBitmap::FreeImage() { *this = TKVBitmap(); }
+
+size_t TKVBitmap::RowOffset(int32_t row) const {
+  if (row < 0 || row >= fHeight)
+    throw EKVImageError("Row " + std::to_string(row) + " outside the image");
+  return static_cast<size_t>(row) * static_cast<size_t>(fRowLen);
+}
+
+uint8_t* TKVBitmap::Scanline(int32_t row) { return fData.data() + RowOffset(row); }
+
+const uint8_t* TKVBitmap::Scanline(int32_t row) const { return fData.data() + RowOffset(row); }
+
+uint8_t* TKVBitmap::AlphaScanline(int32_t row) {
+  return const_cast<uint8_t*>(std::as_const(*this).AlphaScanline(row));
+}
+
+const uint8_t* TKVBitmap::AlphaScanline(int32_t row) const {
+  if (fAlpha.empty()) throw EKVImageError("The image has no alpha channel");
+  RowOffset(row);
+  return fAlpha.data() + static_cast<size_t>(row) * static_cast<size_t>(fWidth);
+}
+
+void TKVBitmap::CheckPixel(int32_t x, int32_t y) const {
+  if (x < 0 || x >= fWidth || y < 0 || y >= fHeight)
+    throw EKVImageError("Pixel " + std::to_string(x) + "," + std::to_string(y) +
+                        " outside the image");
+}
+
+TKVRGB TKVBitmap::Pixel(int32_t x, int32_t y) const {
+  CheckPixel(x, y);
+  return kvimage::Narrow(kvimage::ReadPixel(Scanline(y), fPixelFormat, x));
+}
+
+void TKVBitmap::SetPixel(int32_t x, int32_t y, TKVRGB color) {
+  CheckPixel(x, y);
+  kvimage::WritePixel(Scanline(y), fPixelFormat, x, kvimage::Widen(color));
+}
+
+void TKVBitmap::Fill(TKVRGB color) {
+  if (IsEmpty()) return;
+  // Build one row, then repeat it.
+  uint8_t* first = fData.data();
+  kvimage::TRGB16 c = kvimage::Widen(color);
+  for (int32_t x = 0; x < fWidth; ++x) kvimage::WritePixel(first, fPixelFormat, x, c);
+  for (int32_t y = 1; y < fHeight; ++y) std::copy_n(first, fRowLen, Scanline(y));
+}
+
+void TKVBitmap::SetPixelFormat(TKVPixelFormat format) {
+  if (format == fPixelFormat) return;
+  TKVBitmap converted;
+  converted.Allocate(fWidth, fHeight, format, -1);
+  for (int32_t y = 0; y < fHeight; ++y) {
+    const uint8_t* from = Scanline(y);
+    uint8_t* to = converted.Scanline(y);
+    for (int32_t x = 0; x < fWidth; ++x)
+      kvimage::WritePixel(to, format, x, kvimage::ReadPixel(from, fPixelFormat, x));
+  }
+  converted.fAlpha = std::move(fAlpha);
+  *this = std::move(converted);
+}
+
+void TKVBitmap::Crop(const RECT& Rect, TKVRGB FillColor) {
+  int64_t width = int64_t{Rect.right} - Rect.left + 1;
+  int64_t height = int64_t{Rect.bottom} - Rect.top + 1;
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (width > INT32_MAX || height > INT32_MAX) throw EKVImageError("Invalid crop rectangle");
+  TKVBitmap cropped;
+  cropped.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), fPixelFormat, -1);
+  cropped.Fill(FillColor);
+  if (HasAlphaChannel()) cropped.fAlpha.assign(static_cast<size_t>(width * height), 255);
+  // The part of the rectangle that lies inside the image.
+  int64_t x0 = std::max<int64_t>(Rect.left, 0), x1 = std::min<int64_t>(Rect.left + width, fWidth);
+  int64_t y0 = std::max<int64_t>(Rect.top, 0), y1 = std::min<int64_t>(Rect.top + height, fHeight);
+  int32_t bpp = BitsPerPixel();
+  for (int64_t y = y0; y < y1; ++y) {
+    if (x0 >= x1) break;
+    int32_t sy = static_cast<int32_t>(y), dy = static_cast<int32_t>(y - Rect.top);
+    const uint8_t* from = Scanline(sy);
+    uint8_t* to = cropped.Scanline(dy);
+    int32_t dx0 = static_cast<int32_t>(x0 - Rect.left);
+    if (bpp == 1) {
+      for (int64_t x = x0; x < x1; ++x) {
+        bool white = from[x >> 3] & (0x80 >> (x & 7));
+        int32_t dx = static_cast<int32_t>(x - Rect.left);
+        uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
+        to[dx >> 3] = static_cast<uint8_t>(white ? to[dx >> 3] | mask : to[dx >> 3] & ~mask);
+      }
+    } else {
+      size_t bytesPerPixel = static_cast<size_t>(bpp / 8);
+      std::copy_n(from + x0 * bytesPerPixel, (x1 - x0) * bytesPerPixel, to + dx0 * bytesPerPixel);
+    }
+    if (HasAlphaChannel())
+      std::copy_n(AlphaScanline(sy) + x0, x1 - x0, cropped.AlphaScanline(dy) + dx0);
+  }
+  *this = std::move(cropped);
+}
