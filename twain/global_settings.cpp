@@ -1,0 +1,6 @@
+#include "twain/global_settings.h"
+
+TKVGlobalSettings& KVGlobalSettings() {
+  static TKVGlobalSettings settings;
+  return settings;
+}
