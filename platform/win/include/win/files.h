@@ -22,7 +22,7 @@
    libraries. Returns the length written, or the size needed when buf is too
    small (0 on failure). */
 WINAPI_EXPORT UINT GetWindowsDirectoryA(LPSTR buf, UINT size);
-/* With a trailing separator, as on Windows. */
+/* TMPDIR, else /tmp, with a trailing separator, as on Windows. */
 WINAPI_EXPORT DWORD GetTempPathA(DWORD size, LPSTR buf);
 WINAPI_EXPORT DWORD GetFileAttributesA(LPCSTR path);
 WINAPI_EXPORT BOOL DeleteFileA(LPCSTR path);
@@ -30,6 +30,10 @@ WINAPI_EXPORT BOOL DeleteFileA(LPCSTR path);
    link; share mode, security and template are ignored. */
 WINAPI_EXPORT HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security,
                                  DWORD disposition, DWORD flags, HANDLE tmpl);
+WINAPI_EXPORT BOOL ReadFile(HANDLE h, LPVOID buf, DWORD toRead, DWORD* read, void* overlapped);
+WINAPI_EXPORT BOOL WriteFile(HANDLE h, const void* buf, DWORD toWrite, DWORD* written,
+                             void* overlapped);
+/* File handles are registered; an unknown or closed one is refused. */
 WINAPI_EXPORT BOOL CloseHandle(HANDLE h);
 
 /* The path with every "\" turned into "/" (caller frees with free()). */

@@ -19,8 +19,19 @@ typedef struct tagCBTACTIVATESTRUCT {
   HWND hWndActive;
 } CBTACTIVATESTRUCT;
 
-WINAPI_EXPORT HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module,
-                                      DWORD threadId);
+/* lParam of HCBT_CREATEWND; wParam is the new window. A nonzero hook
+   result prevents the creation. */
+struct tagCREATESTRUCTA;
+typedef struct tagCBT_CREATEWNDA {
+  struct tagCREATESTRUCTA* lpcs;
+  HWND hwndInsertAfter;
+} CBT_CREATEWNDA;
+
+/* HCBT_DESTROYWND: wParam is the window; a nonzero result keeps it. */
+
+/* Only WH_CBT. threadId 0 hooks every thread. The newest hook is called
+   first; each hook passes the notice on with CallNextHookEx. */
+WINAPI_EXPORT HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
 WINAPI_EXPORT LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 WINAPI_EXPORT BOOL UnhookWindowsHookEx(HHOOK hook);
 

@@ -28,6 +28,7 @@ typedef struct tagWNDCLASSA {
 #define WS_DISABLED 0x08000000u
 #define WS_CAPTION 0x00C00000u
 #define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
 #define WS_SYSMENU 0x00080000u
 #define WS_THICKFRAME 0x00040000u
 #define WS_MINIMIZEBOX 0x00020000u
@@ -42,16 +43,22 @@ typedef struct tagWNDCLASSA {
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
+#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
+#define SW_SHOWNA 8
 
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
 
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_ID (-12)
 #define GWLP_USERDATA (-21)
 #define GW_OWNER 4
 
@@ -76,8 +83,27 @@ typedef struct tagWNDCLASSA {
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
 #define WM_APP 0x8000
 
+/* lParam of WM_CREATE. */
+typedef struct tagCREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTA;
+
+/* A class name may also be given as its atom (a value below 0x10000). */
 WINAPI_EXPORT ATOM RegisterClassA(const WNDCLASSA* wc);
 WINAPI_EXPORT BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 /* "STATIC" is built in. A registered message is 0xC000 or above. */
@@ -91,12 +117,16 @@ WINAPI_EXPORT BOOL IsWindow(HWND hwnd);
 /* Returns whether the window was disabled before. */
 WINAPI_EXPORT BOOL EnableWindow(HWND hwnd, BOOL enable);
 WINAPI_EXPORT BOOL IsWindowEnabled(HWND hwnd);
+/* Returns whether the window was visible before. Showing a top-level window
+   with SW_SHOW or SW_SHOWNORMAL also activates it (SetActiveWindow). */
 WINAPI_EXPORT BOOL ShowWindow(HWND hwnd, int cmd);
 WINAPI_EXPORT BOOL IsWindowVisible(HWND hwnd);
 WINAPI_EXPORT HWND GetActiveWindow(void);
 /* Raises the CBT activation notice first; returns the previously active window. */
 WINAPI_EXPORT HWND SetActiveWindow(HWND hwnd);
 WINAPI_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
+/* Rectangles of child windows are relative to the parent. SetWindowPos
+   moves, sizes, shows or hides; it never activates, nor changes the Z order. */
 WINAPI_EXPORT BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
                                 UINT flags);
 WINAPI_EXPORT HWND GetParent(HWND hwnd);
@@ -110,13 +140,16 @@ WINAPI_EXPORT BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lP
 WINAPI_EXPORT DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 WINAPI_EXPORT DWORD GetCurrentThreadId(void);
 
+/* Calls the window procedure at once, on the calling thread. */
 WINAPI_EXPORT LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 WINAPI_EXPORT LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 WINAPI_EXPORT LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam,
                                       LPARAM lParam);
 
 /* Backend of a window that stands for a real widget. Every member may be
-   null. The registry calls it after updating its own record. */
+   null. The registry calls it after updating its own record; `move` gets
+   the rectangle as SetWindowPos takes it. `destroyed` is called once the
+   handle is no longer a window. */
 typedef struct KorvelWindowBackend {
   void (*enable)(void* context, BOOL enabled);
   void (*show)(void* context, BOOL visible);

@@ -1,0 +1,114 @@
+// Global memory: a process-wide table of registered blocks.
+#include "win/memory.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "handle_ids.h"
+
+namespace {
+
+using korvel::win::HandleOf;
+using korvel::win::IdOf;
+
+struct Block {
+  std::unique_ptr<unsigned char[]> data;
+  SIZE_T size = 0;
+  unsigned locks = 0;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, Block> blocks;
+  korvel::win::HandleIds ids{0x4};
+};
+
+Table& table() {
+  static Table instance;
+  return instance;
+}
+
+// The block of a handle, or null (with the last error set) when the handle
+// is not a live one. Call with the table locked.
+Block* find(Table& t, HGLOBAL mem) {
+  auto it = t.blocks.find(IdOf(mem));
+  if (it == t.blocks.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  Block block;
+  try {
+    // At least one byte, so that every block has its own address.
+    const SIZE_T storage = bytes == 0 ? 1 : bytes;
+    block.data = (flags & GMEM_ZEROINIT) != 0
+                     ? std::make_unique<unsigned char[]>(storage)
+                     : std::make_unique_for_overwrite<unsigned char[]>(storage);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  block.size = bytes;
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  const uintptr_t id = t.ids.Next();
+  t.blocks.emplace(id, std::move(block));
+  return HandleOf<HGLOBAL>(id);
+}
+
+LPVOID GlobalLock(HGLOBAL mem) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  Block* block = find(t, mem);
+  if (block == nullptr) return nullptr;
+  ++block->locks;
+  return block->data.get();
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  Block* block = find(t, mem);
+  if (block == nullptr) return FALSE;
+  if (block->locks == 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  --block->locks;
+  if (block->locks == 0) {
+    SetLastError(ERROR_SUCCESS);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+SIZE_T GlobalSize(HGLOBAL mem) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  Block* block = find(t, mem);
+  return block == nullptr ? 0 : block->size;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+  if (mem == nullptr) return nullptr;
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  if (t.blocks.erase(IdOf(mem)) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return mem;
+  }
+  return nullptr;
+}
+
+SIZE_T KorvelGlobalHandleCount(void) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  return t.blocks.size();
+}
