@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sources/virtual/device/scan.h"
 
@@ -47,6 +48,12 @@ struct DibLayout {
 // palette; 16-bit grey: 16 bits per pixel little-endian, no table; 24: B, G,
 // R; 48: B, G, R 16-bit samples.
 DibLayout DescribeDib(const ScanSetup& setup);
+
+std::vector<DibColour> DibColourTable(const ScanSetup& setup);
+
+// Image row `row` (top-down numbering) in DIB order, rowStride bytes with
+// zero padding.
+void RenderDibRow(const ScanSetup& setup, const DibLayout& layout, int32_t row, uint8_t* out);
 
 // Writes the whole DIB (header, table, bottom-up rows) into `out`, row by
 // row. Returns false, writing nothing, when `out` is smaller than totalSize.
