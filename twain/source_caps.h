@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-class TKVIntegerList;
-class TKVDoubleList;
+#include "image/value_lists.h"
 
 // A frame in inches from the top-left corner of the scan area.
 struct TKVDRect {
@@ -30,22 +28,17 @@ enum TKVTWFilter : int32_t {
 };
 
 struct TKVTWSourceCaps {
-  TKVTWSourceCaps();
-  ~TKVTWSourceCaps();
-  TKVTWSourceCaps(const TKVTWSourceCaps&) = delete;
-  TKVTWSourceCaps& operator=(const TKVTWSourceCaps&) = delete;
-
-  std::unique_ptr<TKVDoubleList> fXResolution;
-  std::unique_ptr<TKVDoubleList> fYResolution;
-  std::unique_ptr<TKVDoubleList> fXScaling;
-  std::unique_ptr<TKVDoubleList> fYScaling;
-  std::unique_ptr<TKVIntegerList> fPixelType;
-  std::unique_ptr<TKVIntegerList> fBitDepth;
+  TKVDoubleList fXResolution;
+  TKVDoubleList fYResolution;
+  TKVDoubleList fXScaling;
+  TKVDoubleList fYScaling;
+  TKVIntegerList fPixelType;
+  TKVIntegerList fBitDepth;
   double fGamma = 2.2;
   double fPhysicalHeight = 0;
   double fPhysicalWidth = 0;
   bool fFeederEnabled = false;
-  std::unique_ptr<TKVIntegerList> fOrientation;
+  TKVIntegerList fOrientation;
   bool fIndicators = true;
   TKVDRect fAcquireFrame;
   bool fBufferedTransfer = true;
@@ -56,13 +49,13 @@ struct TKVTWSourceCaps {
   bool fFeederLoaded = false;
   bool fDuplexSupported = false;
   bool fPaperDetectable = false;
-  std::unique_ptr<TKVDoubleList> fContrast;
-  std::unique_ptr<TKVDoubleList> fBrightness;
-  std::unique_ptr<TKVDoubleList> fThreshold;
-  std::unique_ptr<TKVDoubleList> fRotation;
+  TKVDoubleList fContrast;
+  TKVDoubleList fBrightness;
+  TKVDoubleList fThreshold;
+  TKVDoubleList fRotation;
   bool fUndefinedImageSize = false;
-  std::unique_ptr<TKVIntegerList> fStandardSize;
-  std::unique_ptr<TKVIntegerList> fAutoSize;
+  TKVIntegerList fStandardSize;
+  TKVIntegerList fAutoSize;
   bool fAutoFeed = false;
   bool fAutoDeskew = false;
   bool fAutoBorderDetection = false;

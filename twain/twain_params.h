@@ -12,7 +12,7 @@
 #include "twain/source_selection.h"
 #include "win/types.h"
 
-class TStrings;
+class TStringList;
 
 class TKVTwainParams {
  public:
@@ -26,7 +26,7 @@ class TKVTwainParams {
   void FreeResources();
   bool GetFromScanner();
   void Update();
-  bool IterateParams(TStrings* Dest, bool SkipUnavailable, int32_t Capability);
+  bool IterateParams(TStringList* Dest, bool SkipUnavailable, int32_t Capability);
   bool IsCapabilitySupported(uint16_t cap);
 
   // Source list and selection by name.
