@@ -1,0 +1,24 @@
+#include "source_chooser.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace korvel::dsm {
+
+std::optional<size_t> ChooseSource(const std::vector<std::string>& names, size_t defaultIndex,
+                                   HWND /*parent*/) {
+  return ChooseSourceWithoutGui(names, defaultIndex);
+}
+
+std::optional<size_t> ChooseSourceWithoutGui(const std::vector<std::string>& names,
+                                             size_t defaultIndex) {
+  const char* setting = std::getenv("KORVEL_DSM_USERSELECT");
+  const std::string choice = setting == nullptr ? std::string() : std::string(setting);
+  if (choice.empty() || choice == "default") return defaultIndex;
+  if (choice == "cancel" || choice == "none") return std::nullopt;
+  auto it = std::find(names.begin(), names.end(), choice);
+  if (it == names.end()) return std::nullopt;
+  return static_cast<size_t>(it - names.begin());
+}
+
+}  // namespace korvel::dsm

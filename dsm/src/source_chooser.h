@@ -1,0 +1,24 @@
+// The choice behind MSG_USERSELECT. The selection dialog plugs in here; until
+// then, and whenever no GUI runs, the choice is steered by KORVEL_DSM_USERSELECT:
+// unset or "default" picks the default source, "cancel" or "none" cancels,
+// any other value picks the source of that product name (cancel when none).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+namespace korvel::dsm {
+
+// names is not empty; defaultIndex is below its size. Nothing = cancelled.
+std::optional<size_t> ChooseSource(const std::vector<std::string>& names, size_t defaultIndex,
+                                   HWND parent);
+
+// The choice without a dialog.
+std::optional<size_t> ChooseSourceWithoutGui(const std::vector<std::string>& names,
+                                             size_t defaultIndex);
+
+}  // namespace korvel::dsm

@@ -1,0 +1,66 @@
+#include "source_library.h"
+
+#include "dsm_log.h"
+#include "identity.h"
+#include "win/module.h"
+
+namespace korvel::dsm {
+
+namespace {
+
+// A library that keeps answering TWRC_SUCCESS must not hold the manager forever.
+constexpr size_t kMaxDevicesPerLibrary = 1000;
+
+}  // namespace
+
+std::shared_ptr<SourceLibrary> SourceLibrary::Load(const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    Log("cannot load source library " + path);
+    return nullptr;
+  }
+  FARPROC address = GetProcAddress(module, "DS_Entry");
+  if (address == nullptr) {
+    Log("source library " + path + " has no DS_Entry, skipped");
+    FreeLibrary(module);
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<twain::DSENTRYPROC>(address);
+  return std::shared_ptr<SourceLibrary>(new SourceLibrary(path, module, entry));
+}
+
+SourceLibrary::SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry)
+    : fPath(std::move(path)), fModule(module), fEntry(entry) {}
+
+SourceLibrary::~SourceLibrary() { FreeLibrary(fModule); }
+
+twain::TW_UINT16 SourceLibrary::Call(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg,
+                                     twain::TW_UINT16 dat, twain::TW_UINT16 msg, void* data) const {
+  try {
+    return fEntry(origin, dg, dat, msg, data);
+  } catch (...) {
+    // Not handled here: the caller sees the source's exception, as with the platform's manager.
+    Log("exception from " + fPath);
+    throw;
+  }
+}
+
+std::vector<twain::TW_IDENTITY> SourceLibrary::ListDevices() const {
+  std::vector<twain::TW_IDENTITY> devices;
+  twain::TW_IDENTITY device{};
+  twain::TW_UINT16 rc =
+      Call(nullptr, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_GETFIRST, &device);
+  while (rc == twain::TWRC_SUCCESS) {
+    if (devices.size() == kMaxDevicesPerLibrary) {
+      Log("source library " + fPath + " announces too many sources, list cut");
+      break;
+    }
+    TerminateTexts(device);
+    devices.push_back(device);
+    device = {};
+    rc = Call(nullptr, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_GETNEXT, &device);
+  }
+  return devices;
+}
+
+}  // namespace korvel::dsm

@@ -1,0 +1,39 @@
+// One loaded data source library (a *.ds file) and its DS_Entry.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "twain/protocol/twain_protocol.h"
+#include "win/types.h"
+
+namespace korvel::dsm {
+
+class SourceLibrary {
+ public:
+  // Null when the file cannot be loaded or exports no DS_Entry; the reason is logged.
+  static std::shared_ptr<SourceLibrary> Load(const std::string& path);
+
+  SourceLibrary(const SourceLibrary&) = delete;
+  SourceLibrary& operator=(const SourceLibrary&) = delete;
+  ~SourceLibrary();
+
+  const std::string& Path() const { return fPath; }
+
+  // Exceptions thrown by the library pass through.
+  twain::TW_UINT16 Call(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
+                        twain::TW_UINT16 msg, void* data) const;
+
+  // The devices the library announces now, in its own order.
+  std::vector<twain::TW_IDENTITY> ListDevices() const;
+
+ private:
+  SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry);
+
+  std::string fPath;
+  HMODULE fModule;
+  twain::DSENTRYPROC fEntry;
+};
+
+}  // namespace korvel::dsm

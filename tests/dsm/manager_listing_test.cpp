@@ -1,0 +1,105 @@
+// Finding the source libraries and listing their sources.
+#include <algorithm>
+#include <fstream>
+
+#include "manager_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace twain;
+
+class ManagerListingTest : public ManagerTest {
+ protected:
+  bool LogMentions(const std::string& text) const {
+    const std::vector<std::string> lines = fEnv.ManagerLogLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  }
+  TW_IDENTITY fApp = ApplicationIdentity("Listing Test");
+};
+
+TEST_F(ManagerListingTest, WithoutSourcesTheListIsEmptyAndThereIsNoDefault) {
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  TW_IDENTITY record = NamedSource("untouched");
+  EXPECT_EQ(Identity(fApp, MSG_GETFIRST, record), TWRC_ENDOFLIST);
+  EXPECT_STREQ(record.ProductName, "untouched");
+  EXPECT_EQ(ManagerCondition(fApp), TWCC_SUCCESS);
+
+  EXPECT_EQ(Identity(fApp, MSG_GETDEFAULT, record), TWRC_FAILURE);
+  EXPECT_EQ(ManagerCondition(fApp), TWCC_NODS);
+  EXPECT_EQ(Identity(fApp, MSG_USERSELECT, record), TWRC_FAILURE);
+  EXPECT_EQ(ManagerCondition(fApp), TWCC_NODS);
+  EXPECT_STREQ(record.ProductName, "untouched");
+}
+
+TEST_F(ManagerListingTest, ListsLibrariesInFileOrderAndEachInItsOwnOrder) {
+  fEnv.AddSourceLibrary(TEST_SOURCE_B);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  // The nameless device of each library is left out.
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses",
+                                                         "B Flatbed", "B Feeder", "B Refuses"}));
+}
+
+TEST_F(ManagerListingTest, ListedRecordsCarryTheLibrarysIdentityWithoutAnId) {
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  TW_IDENTITY record{};
+  ASSERT_EQ(Identity(fApp, MSG_GETFIRST, record), TWRC_SUCCESS);
+  EXPECT_EQ(record.Id, 0u);
+  EXPECT_STREQ(record.ProductName, "A Flatbed");
+  EXPECT_STREQ(record.Manufacturer, "Korvel Tests");
+  EXPECT_STREQ(record.ProductFamily, "Test Source A");
+  EXPECT_STREQ(record.Version.Info, "test source 1.2");
+  EXPECT_EQ(record.ProtocolMajor, TWON_PROTOCOLMAJOR);
+  EXPECT_EQ(record.SupportedGroups, DG_CONTROL | DG_IMAGE);
+}
+
+TEST_F(ManagerListingTest, EndOfListLeavesTheRecordAsItWas) {
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  ASSERT_EQ(ListSources(fApp).size(), 3u);
+  TW_IDENTITY record{};
+  EXPECT_EQ(Identity(fApp, MSG_GETNEXT, record), TWRC_ENDOFLIST);
+  EXPECT_EQ(record.ProductName[0], '\0');
+  EXPECT_EQ(record.Id, 0u);
+}
+
+TEST_F(ManagerListingTest, EveryGetFirstLooksAtTheFolderAgain) {
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_TRUE(ListSources(fApp).empty());
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  EXPECT_EQ(ListSources(fApp).size(), 3u);
+}
+
+TEST_F(ManagerListingTest, FilesThatAreNoSourceLibrariesAreSkippedWithALogLine) {
+  fEnv.AddSourceLibrary(TEST_NO_ENTRY);
+  std::ofstream(fEnv.SourcesDirectory() + "/broken.ds") << "not a library";
+  std::ofstream(fEnv.SourcesDirectory() + "/readme.txt") << "not a source";
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
+  EXPECT_TRUE(LogMentions("broken.ds"));
+  EXPECT_TRUE(LogMentions("no_entry.ds has no DS_Entry"));
+  EXPECT_FALSE(LogMentions("readme.txt"));
+}
+
+TEST_F(ManagerListingTest, ASourceNameAnnouncedTwiceIsListedOnce) {
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  std::filesystem::copy_file(TEST_SOURCE_A, fEnv.SourcesDirectory() + "/test_source_copy.ds");
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
+  EXPECT_TRUE(LogMentions("announced twice"));
+}
+
+}  // namespace
+}  // namespace korvel::test

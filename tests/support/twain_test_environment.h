@@ -1,0 +1,57 @@
+// A temporary Windows directory holding copies of the built TWAIN_32.DLL and
+// data sources, with the device profiles a test gives, and the environment
+// pointed at it for the life of the object.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvel::test {
+
+struct TwainEnvironmentOptions {
+  // Without it the directory has no TWAIN_32.DLL: a "missing manager".
+  bool withManager = true;
+};
+
+class TwainTestEnvironment {
+ public:
+  TwainTestEnvironment();
+  explicit TwainTestEnvironment(TwainEnvironmentOptions options);
+  TwainTestEnvironment(const TwainTestEnvironment&) = delete;
+  TwainTestEnvironment& operator=(const TwainTestEnvironment&) = delete;
+  ~TwainTestEnvironment();
+
+  std::string WindowsDirectory() const;
+  std::string SourcesDirectory() const;  // <windows dir>/twain_32
+  std::string ConfigDirectory() const;   // XDG_CONFIG_HOME
+  std::string JournalPath() const;       // KORVEL_VSCAN_JOURNAL
+  std::string ManagerLogPath() const;    // KORVEL_DSM_LOG
+  std::string ManagerPath() const;       // <windows dir>/TWAIN_32.DLL
+
+  // Writes twain_32/korvel_virtual/<fileName>; fileName is a plain file name.
+  void AddProfile(const std::string& fileName, const std::string& text);
+  // Copies a further source library (a test's own *.ds) into twain_32/.
+  void AddSourceLibrary(const std::string& path);
+  // Steers the manager's non-interactive selection: a product name, "cancel"
+  // or "default".
+  void SetUserSelect(const std::string& choice);
+
+  // The file's lines; empty when it does not exist.
+  std::vector<std::string> JournalLines() const;
+  std::vector<std::string> ManagerLogLines() const;
+
+ private:
+  void SetVariable(const std::string& name, const std::string& value);
+  void CopyBuiltFiles(const TwainEnvironmentOptions& options);
+
+  std::filesystem::path fRoot;
+  std::vector<std::pair<std::string, std::optional<std::string>>> fSavedVariables;
+};
+
+// Reads a text file as lines; empty when it does not exist.
+std::vector<std::string> ReadLines(const std::string& path);
+
+}  // namespace korvel::test
