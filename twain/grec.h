@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "image/multi_callback.h"
 #include "twain/protocol/twain_protocol.h"
@@ -82,7 +83,8 @@ struct TGrec {
   bool modal = false;
   bool sending = false;
   TKVTWCloseCallBack closeCallbackProc;
-  void* WindowList = nullptr;
+  // Application windows disabled while the source is enabled; empty when none.
+  std::vector<HWND> WindowList;
   RECT ReceivedRect{};
   uint32_t loopTimeOutStart = 0;
 };
