@@ -1,0 +1,38 @@
+// Decoding of a DIB (BITMAPINFOHEADER, colour table, rows) held in memory,
+// shared by the import from global memory and the BMP file reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace kvimage {
+
+struct TDIBInfo {
+  int32_t dpiX = 0;  // 0 when the header gives none
+  int32_t dpiY = 0;
+  int32_t bitCount = 0;
+  std::vector<TKVRGB> palette;
+};
+
+enum class TDIBTarget {
+  // kv1g for 1 bit, kv24RGB for everything else.
+  bilevelOrRGB,
+  // As above, but a grey-ramp 8-bit image stays kv8g, 16 bits kv16g, 48 bits kv48RGB.
+  keepDepth,
+};
+
+// data/size: the block from the header on. bitsOffset: where the rows start,
+// counted from the header; none means right after the colour table. Everything
+// is checked against size before a byte is read; a DIB that does not fit, or
+// one of a kind not read, raises EKVImageError and leaves out unchanged.
+//
+// 16 bits per pixel without bit fields is read as one grey sample, as scanners
+// deliver it; with bit fields, as masked RGB.
+TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsOffset,
+                   TDIBTarget target, TKVBitmap& out);
+
+}  // namespace kvimage

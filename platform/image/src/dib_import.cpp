@@ -1,0 +1,31 @@
+#include "image/dib_import.h"
+
+#include "dib_decode.h"
+#include "image/image_error.h"
+#include "win/memory.h"
+
+namespace {
+
+class TGlobalLock {
+ public:
+  explicit TGlobalLock(HGLOBAL h) : fHandle(h), fData(static_cast<uint8_t*>(GlobalLock(h))) {}
+  TGlobalLock(const TGlobalLock&) = delete;
+  TGlobalLock& operator=(const TGlobalLock&) = delete;
+  ~TGlobalLock() {
+    if (fData) GlobalUnlock(fHandle);
+  }
+  const uint8_t* Data() const { return fData; }
+
+ private:
+  HGLOBAL fHandle;
+  uint8_t* fData;
+};
+
+}  // namespace
+
+void ImportDIB(HGLOBAL hDIB, TKVBitmap& Bitmap) {
+  TGlobalLock lock(hDIB);
+  if (!lock.Data()) throw EKVImageError("Invalid DIB: the memory handle is not valid");
+  kvimage::DecodeDIB(lock.Data(), GlobalSize(hDIB), std::nullopt, kvimage::TDIBTarget::bilevelOrRGB,
+                     Bitmap);
+}
