@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/exceptions.h"
+#include "twain/source_ops.h"
+#include "twain/twain_params.h"
+
 namespace korvel::twain_names {
 
 std::string ProductName(const twain::TW_IDENTITY& identity) {
@@ -76,3 +80,65 @@ int32_t MatchDefaultSource(const std::vector<std::string>& names, const std::str
 }
 
 }  // namespace korvel::twain_names
+
+namespace {
+
+std::vector<std::string> SourceNames(const TKVSourceList& list) {
+  std::vector<std::string> names;
+  names.reserve(list.size());
+  for (const auto& record : list) names.push_back(korvel::twain_names::ProductName(*record));
+  return names;
+}
+
+}  // namespace
+
+void TKVTwainParams::FillSourceList() {
+  if (fSourceListDataValid) return;
+  fSourceListData.clear();
+  fSourceListDataValid = KVTW_GetSourceList(fSourceListData, &TwainShared, CallingWindow());
+  if (!fSourceListDataValid) fSourceListData.clear();
+}
+
+int32_t TKVTwainParams::SourceCount() {
+  FillSourceList();
+  return static_cast<int32_t>(fSourceListData.size());
+}
+
+std::string TKVTwainParams::GetSourceName(int32_t idx) {
+  FillSourceList();
+  if (idx < 0) throw EListError("List index out of bounds (" + std::to_string(idx) + ")");
+  if (static_cast<size_t>(idx) >= fSourceListData.size()) return {};
+  return korvel::twain_names::ProductName(*fSourceListData[static_cast<size_t>(idx)]);
+}
+
+bool TKVTwainParams::SelectSourceByName(const std::string& sn) {
+  FillSourceList();
+  const int32_t found = korvel::twain_names::MatchSourceName(SourceNames(fSourceListData), sn);
+  if (found < 0) return false;
+  if (found != fSelectedSource) SetSelectedSource(found);
+  SelectTwainApiOfOwner();
+  return true;
+}
+
+int32_t TKVTwainParams::SourceNameToIndex(const std::string& sName) {
+  const int32_t count = SourceCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (korvel::twain_names::SameTextAscii(GetSourceName(i), sName)) return i;
+  }
+  return -1;
+}
+
+int32_t TKVTwainParams::GetDefaultSource() {
+  std::string defaultName;
+  KVTW_GetDefaultSourceName(&TwainShared, CallingWindow(), defaultName);
+  FillSourceList();
+  return korvel::twain_names::MatchDefaultSource(SourceNames(fSourceListData), defaultName);
+}
+
+void TKVTwainParams::SetSelectedSource(int32_t Value) {
+  SelectTwainApiOfOwner();
+  if (Value == fSelectedSource) return;
+  fSelectedSource = Value;
+  fCapabilitiesValid = false;
+  EnsureCapabilities();
+}
