@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "The exception mask is kept in the x87 control word and MXCSR of an x86 processor."
+#endif
+
 namespace {
 
 struct Bit {

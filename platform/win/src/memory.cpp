@@ -1,9 +1,9 @@
 // Global memory: a process-wide table of registered blocks.
 #include "win/memory.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 #include "handle_ids.h"
@@ -13,8 +13,12 @@ namespace {
 using korvel::win::HandleOf;
 using korvel::win::IdOf;
 
+struct FreeBytes {
+  void operator()(unsigned char* bytes) const { std::free(bytes); }
+};
+
 struct Block {
-  std::unique_ptr<unsigned char[]> data;
+  std::unique_ptr<unsigned char, FreeBytes> data;
   SIZE_T size = 0;
   unsigned locks = 0;
 };
@@ -44,14 +48,12 @@ Block* find(Table& t, HGLOBAL mem) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  // At least one byte, so that every block has its own address.
+  const SIZE_T storage = bytes == 0 ? 1 : bytes;
   Block block;
-  try {
-    // At least one byte, so that every block has its own address.
-    const SIZE_T storage = bytes == 0 ? 1 : bytes;
-    block.data = (flags & GMEM_ZEROINIT) != 0
-                     ? std::make_unique<unsigned char[]>(storage)
-                     : std::make_unique_for_overwrite<unsigned char[]>(storage);
-  } catch (const std::bad_alloc&) {
+  block.data.reset(static_cast<unsigned char*>(
+      (flags & GMEM_ZEROINIT) != 0 ? std::calloc(storage, 1) : std::malloc(storage)));
+  if (!block.data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }

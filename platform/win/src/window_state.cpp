@@ -5,11 +5,6 @@ namespace {
 
 using korvel::win::WindowRecord;
 
-LPARAM pointParam(LONG x, LONG y) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
-                             static_cast<uint32_t>(x & 0xFFFF));
-}
-
 // Sets the WS_VISIBLE bit; returns whether it was set before, nullopt when
 // hwnd is no window.
 std::optional<bool> setVisibleBit(HWND hwnd, bool visible) {
@@ -107,12 +102,12 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
   }
   if ((flags & SWP_NOMOVE) == 0 || (flags & SWP_NOSIZE) == 0) {
     if (after.left != before.left || after.top != before.top) {
-      SendMessageA(hwnd, WM_MOVE, 0, pointParam(after.left, after.top));
+      SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(after.left, after.top));
     }
     if (after.right - after.left != before.right - before.left ||
         after.bottom - after.top != before.bottom - before.top) {
       SendMessageA(hwnd, WM_SIZE, 0,
-                   pointParam(after.right - after.left, after.bottom - after.top));
+                   MAKELPARAM(after.right - after.left, after.bottom - after.top));
     }
     korvel::win::CallBackend(hwnd, &KorvelWindowBackend::move, static_cast<const RECT*>(&after));
   }

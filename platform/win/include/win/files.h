@@ -26,8 +26,8 @@ WINAPI_EXPORT UINT GetWindowsDirectoryA(LPSTR buf, UINT size);
 WINAPI_EXPORT DWORD GetTempPathA(DWORD size, LPSTR buf);
 WINAPI_EXPORT DWORD GetFileAttributesA(LPCSTR path);
 WINAPI_EXPORT BOOL DeleteFileA(LPCSTR path);
-/* CREATE_NEW creates exclusively with owner-only access and never follows a
-   link; share mode, security and template are ignored. */
+/* New files get owner-only access. CREATE_NEW creates exclusively and never
+   follows a link; share mode, security, flags and template are ignored. */
 WINAPI_EXPORT HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security,
                                  DWORD disposition, DWORD flags, HANDLE tmpl);
 WINAPI_EXPORT BOOL ReadFile(HANDLE h, LPVOID buf, DWORD toRead, DWORD* read, void* overlapped);

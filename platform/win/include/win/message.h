@@ -30,7 +30,10 @@ WINAPI_EXPORT void Sleep(DWORD milliseconds);
 
 /* A GUI toolkit's event processing for the calling thread: pump processes
    the toolkit's pending events, waiting for at least one when mayBlock is
-   set; wake may be called from any thread to end such a wait. */
+   set; wake may be called from any thread to end such a wait. A wake that
+   comes before the wait begins must end the next wait at once (as Qt's
+   event dispatcher does). wake runs under the queue's lock and must not
+   call back into this layer. PeekMessage does not pump. */
 typedef struct KorvelMessagePump {
   void (*pump)(void* context, BOOL mayBlock);
   void (*wake)(void* context);

@@ -12,6 +12,11 @@
 #endif
 #define WINAPI_EXPORT KORVEL_WIN_EXTERN_C __attribute__((visibility("default")))
 #define WINAPI
+#define CALLBACK
+
+#define LOWORD(l) ((WORD)((uintptr_t)(l)&0xFFFF))
+#define HIWORD(l) ((WORD)(((uintptr_t)(l) >> 16) & 0xFFFF))
+#define MAKELPARAM(lo, hi) ((LPARAM)(((uint32_t)(WORD)(hi) << 16) | (uint32_t)(WORD)(lo)))
 
 typedef int32_t BOOL;
 typedef uint8_t BYTE;

@@ -112,6 +112,8 @@ WINAPI_EXPORT UINT RegisterWindowMessageA(LPCSTR name);
 WINAPI_EXPORT HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
                                    int x, int y, int width, int height, HWND parent, HMENU menu,
                                    HINSTANCE instance, LPVOID param);
+/* Only on the window's own thread. Owned windows go first, then WM_DESTROY,
+   then the child windows, then WM_NCDESTROY. */
 WINAPI_EXPORT BOOL DestroyWindow(HWND hwnd);
 WINAPI_EXPORT BOOL IsWindow(HWND hwnd);
 /* Returns whether the window was disabled before. */
