@@ -29,7 +29,8 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, T
 }
 
 Application* Manager::Find(const TW_IDENTITY* origin) {
-  auto it = fApplications.find(origin->Id);
+  const TW_UINT32 id = origin->Id;  // a copy: the record is packed
+  auto it = fApplications.find(id);
   return it == fApplications.end() ? nullptr : &it->second;
 }
 
@@ -62,9 +63,10 @@ Reply Manager::OpenManager(TW_IDENTITY& origin, void* data) {
   if (data == nullptr) return Failed(TWCC_BADVALUE);
   if (Find(&origin) != nullptr) return Failed(TWCC_SEQERROR);
   if (origin.Id == 0) origin.Id = NewId();
+  const TW_UINT32 id = origin.Id;
   Application app;
   app.parent = *static_cast<HWND*>(data);
-  fApplications.emplace(origin.Id, std::move(app));
+  fApplications.emplace(id, std::move(app));
   Log("application " + std::to_string(origin.Id) + " \"" + ProductName(origin) +
       "\" opened the manager");
   return kSucceeded;
@@ -73,7 +75,8 @@ Reply Manager::OpenManager(TW_IDENTITY& origin, void* data) {
 Reply Manager::CloseManager(TW_IDENTITY& origin) {
   const Application* app = Find(&origin);
   if (app == nullptr || !app->connections.empty()) return Failed(TWCC_SEQERROR);
-  fApplications.erase(origin.Id);
+  const TW_UINT32 id = origin.Id;
+  fApplications.erase(id);
   Log("application " + std::to_string(origin.Id) + " closed the manager");
   if (fApplications.empty()) fCatalog.Release();
   return kSucceeded;
@@ -100,7 +103,8 @@ TW_UINT16 Manager::Route(TW_IDENTITY& origin, const TW_IDENTITY& dest, TW_UINT32
     fUnconnectedCondition = TWCC_SEQERROR;
     return TWRC_FAILURE;
   }
-  auto it = app->connections.find(dest.Id);
+  const TW_UINT32 id = dest.Id;
+  auto it = app->connections.find(id);
   if (it == app->connections.end()) {
     Log("request to unknown source " + std::to_string(dest.Id));
     app->condition = TWCC_BADDEST;

@@ -27,6 +27,9 @@ inline twain::TW_IDENTITY ApplicationIdentity(const char* productName) {
   return app;
 }
 
+// Packed fields cannot bind to the references that the assertions take.
+inline twain::TW_UINT32 IdOf(const twain::TW_IDENTITY& identity) { return identity.Id; }
+
 inline twain::TW_IDENTITY NamedSource(const std::string& productName) {
   twain::TW_IDENTITY source{};
   std::strncpy(source.ProductName, productName.c_str(), sizeof(source.ProductName) - 1);

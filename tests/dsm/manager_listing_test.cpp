@@ -51,13 +51,13 @@ TEST_F(ManagerListingTest, ListedRecordsCarryTheLibrarysIdentityWithoutAnId) {
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   TW_IDENTITY record{};
   ASSERT_EQ(Identity(fApp, MSG_GETFIRST, record), TWRC_SUCCESS);
-  EXPECT_EQ(record.Id, 0u);
+  EXPECT_EQ(IdOf(record), 0u);
   EXPECT_STREQ(record.ProductName, "A Flatbed");
   EXPECT_STREQ(record.Manufacturer, "Korvel Tests");
   EXPECT_STREQ(record.ProductFamily, "Test Source A");
   EXPECT_STREQ(record.Version.Info, "test source 1.2");
   EXPECT_EQ(record.ProtocolMajor, TWON_PROTOCOLMAJOR);
-  EXPECT_EQ(record.SupportedGroups, DG_CONTROL | DG_IMAGE);
+  EXPECT_EQ(TW_UINT32{record.SupportedGroups}, DG_CONTROL | DG_IMAGE);
 }
 
 TEST_F(ManagerListingTest, EndOfListLeavesTheRecordAsItWas) {
@@ -68,7 +68,7 @@ TEST_F(ManagerListingTest, EndOfListLeavesTheRecordAsItWas) {
   TW_IDENTITY record{};
   EXPECT_EQ(Identity(fApp, MSG_GETNEXT, record), TWRC_ENDOFLIST);
   EXPECT_EQ(record.ProductName[0], '\0');
-  EXPECT_EQ(record.Id, 0u);
+  EXPECT_EQ(IdOf(record), 0u);
 }
 
 TEST_F(ManagerListingTest, EveryGetFirstLooksAtTheFolderAgain) {

@@ -28,8 +28,8 @@ class ManagerSourcesTest : public ManagerTest {
 TEST_F(ManagerSourcesTest, OpenCompletesTheRecordAndAssignsAnId) {
   TW_IDENTITY source = NamedSource("B Feeder");
   ASSERT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_SUCCESS);
-  EXPECT_NE(source.Id, 0u);
-  EXPECT_NE(source.Id, fApp.Id);
+  EXPECT_NE(IdOf(source), 0u);
+  EXPECT_NE(IdOf(source), IdOf(fApp));
   EXPECT_STREQ(source.ProductName, "B Feeder");
   EXPECT_STREQ(source.Manufacturer, "Korvel Tests");
   EXPECT_STREQ(source.ProductFamily, "Test Source B");
@@ -48,16 +48,16 @@ TEST_F(ManagerSourcesTest, EachOpeningGetsItsOwnId) {
   ASSERT_EQ(Identity(fApp, MSG_CLOSEDS, first), TWRC_SUCCESS);
   TW_IDENTITY again = NamedSource("A Flatbed");
   ASSERT_EQ(Identity(fApp, MSG_OPENDS, again), TWRC_SUCCESS);
-  EXPECT_NE(firstId, second.Id);
-  EXPECT_NE(again.Id, firstId);
-  EXPECT_NE(again.Id, second.Id);
+  EXPECT_NE(firstId, IdOf(second));
+  EXPECT_NE(IdOf(again), firstId);
+  EXPECT_NE(IdOf(again), IdOf(second));
 }
 
 TEST_F(ManagerSourcesTest, EmptyRecordOpensTheDefaultSource) {
   TW_IDENTITY source{};
   ASSERT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_SUCCESS);
   EXPECT_STREQ(source.ProductName, "A Flatbed");
-  EXPECT_NE(source.Id, 0u);
+  EXPECT_NE(IdOf(source), 0u);
 }
 
 TEST_F(ManagerSourcesTest, RoutesRequestsToTheOpenSourceWithTheApplicationsIdentity) {
@@ -67,7 +67,7 @@ TEST_F(ManagerSourcesTest, RoutesRequestsToTheOpenSourceWithTheApplicationsIdent
   ASSERT_EQ(Identity(fApp, MSG_OPENDS, feeder), TWRC_SUCCESS);
 
   const TW_IMAGEINFO fromFlatbed = AskImageInfo(fApp, flatbed);
-  EXPECT_EQ(fromFlatbed.ImageWidth, static_cast<TW_INT32>(fApp.Id));
+  EXPECT_EQ(TW_INT32{fromFlatbed.ImageWidth}, static_cast<TW_INT32>(IdOf(fApp)));
   EXPECT_EQ(fromFlatbed.PixelType, 0);  // the library's first device
   EXPECT_EQ(AskImageInfo(fApp, feeder).PixelType, 1);
 }
@@ -110,9 +110,9 @@ TEST_F(ManagerSourcesTest, ASourceOpenedByOneApplicationIsNoDestinationForAnothe
   EXPECT_EQ(ManagerCondition(other), TWCC_BADDEST);
 
   ASSERT_EQ(Identity(other, MSG_OPENDS, theirs), TWRC_SUCCESS);
-  EXPECT_NE(theirs.Id, mine.Id);
-  EXPECT_EQ(AskImageInfo(other, theirs).ImageWidth, static_cast<TW_INT32>(other.Id));
-  EXPECT_EQ(AskImageInfo(fApp, mine).ImageWidth, static_cast<TW_INT32>(fApp.Id));
+  EXPECT_NE(IdOf(theirs), IdOf(mine));
+  EXPECT_EQ(TW_INT32{AskImageInfo(other, theirs).ImageWidth}, static_cast<TW_INT32>(IdOf(other)));
+  EXPECT_EQ(TW_INT32{AskImageInfo(fApp, mine).ImageWidth}, static_cast<TW_INT32>(IdOf(fApp)));
 }
 
 struct RefusedOpenCase {
@@ -134,7 +134,7 @@ TEST_P(ManagerRefusedOpenTest, FailsWithTheConditionCode) {
   TW_IDENTITY source = NamedSource(c.productName);
   EXPECT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_FAILURE);
   EXPECT_EQ(ManagerCondition(fApp), c.condition);
-  EXPECT_EQ(source.Id, 0u);
+  EXPECT_EQ(IdOf(source), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,9 +19,9 @@ TEST_F(ManagerStateTest, OpenAssignsDistinctIdsAndCloseReturnsToStateTwo) {
   TW_IDENTITY other = ApplicationIdentity("Other Application");
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   ASSERT_EQ(OpenManager(other), TWRC_SUCCESS);
-  EXPECT_NE(fApp.Id, 0u);
-  EXPECT_NE(other.Id, 0u);
-  EXPECT_NE(fApp.Id, other.Id);
+  EXPECT_NE(IdOf(fApp), 0u);
+  EXPECT_NE(IdOf(other), 0u);
+  EXPECT_NE(IdOf(fApp), IdOf(other));
 
   EXPECT_EQ(CloseManager(fApp), TWRC_SUCCESS);
   TW_IDENTITY record{};

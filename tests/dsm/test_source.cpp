@@ -55,7 +55,7 @@ TW_UINT16 Open(const TW_IDENTITY* origin, const TW_IDENTITY* record) {
   for (size_t i = 0; i < std::size(kNames); ++i) {
     if (*kNames[i] == '\0' || std::strcmp(record->ProductName, kNames[i]) != 0) continue;
     if (i == kRefusingDevice) return Fail(origin, TWCC_CHECKDEVICEONLINE);
-    if (!gOpenDevice.emplace(origin->Id, i).second) return Fail(origin, TWCC_MAXCONNECTIONS);
+    if (!gOpenDevice.emplace(Caller(origin), i).second) return Fail(origin, TWCC_MAXCONNECTIONS);
     return TWRC_SUCCESS;
   }
   return Fail(origin, TWCC_NODS);
@@ -80,7 +80,7 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(TW_IDENTITY
   if (DG == DG_CONTROL && DAT == DAT_IDENTITY && MSG == MSG_OPENDS) {
     return Open(pOrigin, static_cast<TW_IDENTITY*>(pData));
   }
-  auto open = gOpenDevice.find(pOrigin->Id);
+  auto open = gOpenDevice.find(Caller(pOrigin));
   if (open == gOpenDevice.end()) return Fail(pOrigin, TWCC_SEQERROR);
   if (DG == DG_CONTROL && DAT == DAT_IDENTITY && MSG == MSG_CLOSEDS) {
     gOpenDevice.erase(open);
