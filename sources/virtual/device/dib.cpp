@@ -65,7 +65,9 @@ bool WriteDib(const ScanSetup& setup, std::span<uint8_t> out) {
   if (out.size() < layout.totalSize) return false;
   std::memcpy(out.data(), &layout.header, sizeof layout.header);
   const auto table = DibColourTable(setup);
-  std::memcpy(out.data() + sizeof layout.header, table.data(), table.size() * sizeof(DibColour));
+  if (!table.empty()) {
+    std::memcpy(out.data() + sizeof layout.header, table.data(), table.size() * sizeof(DibColour));
+  }
   const int32_t height = layout.header.biHeight;
   for (int32_t k = 0; k < height; ++k) {
     RenderDibRow(setup, layout, height - 1 - k,

@@ -43,6 +43,11 @@ void PutLittleEndian16(uint8_t* out, uint16_t value) {
   out[1] = static_cast<uint8_t>(value >> 8);
 }
 
+Rgb16 ColourAt(const ScanSource& source, int64_t x, int64_t y) {
+  if (source.glass) return source.glass->At(x, y);
+  return ChartAt(source.page, x, y);
+}
+
 }  // namespace
 
 std::optional<std::string> CheckSetup(const ScanSetup& setup) {
@@ -89,8 +94,7 @@ Position SamplePosition(const ScanSetup& setup, int32_t col, int32_t row) {
 
 Rgb16 SampleColour(const ScanSetup& setup, int32_t col, int32_t row) {
   const Position p = SamplePosition(setup, col, row);
-  if (setup.source.glass) return setup.source.glass->At(p.x, p.y);
-  return ChartAt(setup.source.page, p.x, p.y);
+  return ColourAt(setup.source, p.x, p.y);
 }
 
 uint8_t PaletteIndex(Rgb16 colour) {
@@ -107,8 +111,10 @@ void RenderRow(const ScanSetup& setup, int32_t row, int32_t firstCol, int32_t co
   if (setup.bitsPerPixel == 1) {
     std::memset(out, 0, (static_cast<size_t>(cols) + 7) / 8);
   }
+  const int64_t y = setup.frame.top.raw + Offset(row, setup.yResolution);
   for (int32_t i = 0; i < cols; ++i) {
-    const Rgb16 c = SampleColour(setup, firstCol + i, row);
+    const Rgb16 c =
+        ColourAt(setup.source, setup.frame.left.raw + Offset(firstCol + i, setup.xResolution), y);
     switch (setup.bitsPerPixel) {
       case 1:
         if (!IsBlack(Grey16(c), setup.threshold)) out[i / 8] |= static_cast<uint8_t>(0x80 >> i % 8);
