@@ -1,8 +1,8 @@
 # Warnings and sanitizers for every target of the project.
 add_library(korvel_options INTERFACE)
 target_compile_options(korvel_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-  -Wformat=2 -Wimplicit-fallthrough)
+  -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 if(KORVEL_WERROR)
   target_compile_options(korvel_options INTERFACE -Werror)
 endif()
