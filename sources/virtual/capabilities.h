@@ -1,0 +1,69 @@
+// Capability negotiation of one connection: MSG_GET, GETCURRENT,
+// GETDEFAULT, QUERYSUPPORT, SET and RESET over the device's rows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sources/virtual/capability_table.h"
+#include "sources/virtual/journal.h"
+#include "sources/virtual/reply.h"
+
+namespace vscan {
+
+class Capabilities {
+ public:
+  // Both must outlive the object.
+  Capabilities(const DeviceProfile& profile, Settings& settings);
+
+  // MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT: fills
+  // hContainer with a new container that the application frees.
+  Reply Get(uint16_t msg, twain::TW_CAPABILITY& capability) const;
+  // The container of a MSG_SET stays the application's.
+  Reply Set(const twain::TW_CAPABILITY& capability, JournalLine& line);
+  // Back to the power-on value; answers like MSG_GET.
+  Reply Reset(twain::TW_CAPABILITY& capability);
+
+  // Sets one capability to a value, as a TW_ONEVALUE of MSG_SET would.
+  Reply SetValue(uint16_t cap, const CapValue& value);
+  // The current value of every settable capability, in restoring order.
+  std::vector<std::pair<uint16_t, CapValue>> CurrentValues() const;
+  // The item type of a capability, if the device offers it.
+  std::optional<uint16_t> ItemType(uint16_t cap) const;
+
+ private:
+  struct Constraint {
+    std::vector<double> items;
+    double minValue = 0;
+    double maxValue = 0;
+  };
+  struct Accepted {
+    double value;
+    bool exact;
+  };
+
+  const CapabilityRow* Find(uint16_t cap) const;
+  Choices ChoicesOf(const CapabilityRow& row) const;
+  CapValue DefaultOf(const CapabilityRow& row) const;
+  Container Describe(const CapabilityRow& row, uint16_t msg) const;
+  std::optional<Accepted> Accept(const CapabilityRow& row, const Choices& choices,
+                                 double value) const;
+  Reply Apply(const CapabilityRow& row, const CapValue& value);
+  Reply SetEnumeration(const CapabilityRow& row, const Container& container);
+  Reply SetRange(const CapabilityRow& row, const Container& container);
+
+  const DeviceProfile& fProfile;
+  Settings& fSettings;
+  std::vector<CapabilityRow> fRows;
+  std::map<uint16_t, Constraint> fConstraints;
+};
+
+// "value=300" for a one-value, "values=75,150 current=1 default=0" for an
+// enumeration, and so on: what the application sent.
+void JournalContainer(const Container& container, JournalLine& line);
+
+}  // namespace vscan

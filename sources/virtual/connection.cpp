@@ -1,0 +1,451 @@
+#include "sources/virtual/connection.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "sources/virtual/custom_data.h"
+#include "sources/virtual/device/writers.h"
+#include "sources/virtual/events.h"
+#include "sources/virtual/global_block.h"
+#include "sources/virtual/names.h"
+#include "sources/virtual/units.h"
+#include "win/files.h"
+
+namespace vscan {
+namespace {
+
+using namespace twain;
+
+std::string HandleText(const void* handle) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", handle);
+  return text;
+}
+
+std::string FrameText(const TW_FRAME& f) {
+  return Fix32Text(Fixed::FromTwain(f.Left).raw) + ',' + Fix32Text(Fixed::FromTwain(f.Top).raw) +
+         ',' + Fix32Text(Fixed::FromTwain(f.Right).raw) + ',' +
+         Fix32Text(Fixed::FromTwain(f.Bottom).raw);
+}
+
+// The frame kept inside the area; nothing when nothing of it is left.
+std::optional<Frame> Clamped(const Frame& frame, const Frame& area) {
+  const Frame f{std::clamp(frame.left, area.left, area.right),
+                std::clamp(frame.top, area.top, area.bottom),
+                std::clamp(frame.right, area.left, area.right),
+                std::clamp(frame.bottom, area.top, area.bottom)};
+  if (f.right <= f.left || f.bottom <= f.top) return std::nullopt;
+  return f;
+}
+
+std::string PosixPath(const std::string& path) {
+  char* converted = KorvelPosixPath(path.c_str());
+  if (converted == nullptr) return path;
+  std::string result = converted;
+  std::free(converted);
+  return result;
+}
+
+template <size_t N>
+void CopyText(char (&field)[N], const std::string& text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+}  // namespace
+
+struct Connection::Route {
+  uint32_t dg;
+  uint16_t dat;
+  uint16_t msg;
+  int minState;
+  int maxState;
+  Reply (Connection::*handler)(uint16_t msg, void* data, JournalLine& line);
+};
+
+const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16_t msg) {
+  static const std::array<Route, 30> kRoutes{{
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 4, 4, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, 4, 4, &Connection::Capability},
+      {DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, 4, 4, &Connection::CustomData},
+      {DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, 4, 4, &Connection::CustomData},
+      {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 5, 7, &Connection::Event},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 4, 7, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6, 7, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 6, 6, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 4, 6, &Connection::SetupMemory},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, 4, 4, &Connection::SetupFile},
+      {DG_CONTROL, DAT_STATUS, MSG_GET, 4, 7, &Connection::Status},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &Connection::UserInterface},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 4, 4, &Connection::UserInterface},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &Connection::UserInterface},
+      {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, 6, 7, &Connection::ImageInfo},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, 4, 6, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, 4, 6, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, 4, 4, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, 4, 4, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 6, 7, &Connection::MemoryTransfer},
+      {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, 6, 6, &Connection::NativeTransfer},
+      {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, 6, 6, &Connection::FileTransfer},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, 6, 6, &Connection::PendingTransfers},
+  }};
+  for (const Route& route : kRoutes) {
+    if (route.dg == dg && route.dat == dat && route.msg == msg) return &route;
+  }
+  return nullptr;
+}
+
+Connection::Connection(uint32_t id, DeviceProfile profile)
+    : fId(id),
+      fProfile(std::move(profile)),
+      fSettings(Settings::Initial(fProfile)),
+      fCapabilities(fProfile, fSettings),
+      fCustomText(fProfile.customDataInitial) {}
+
+Connection::~Connection() = default;
+
+Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line) {
+  if (fProfile.throwOnDat != 0 && fProfile.throwOnDat == dat) {
+    throw std::runtime_error(fProfile.throwMessage);
+  }
+  Reply reply;
+  const Route* route = FindRoute(dg, dat, msg);
+  if (route == nullptr) {
+    reply = Reply::Failure(TWCC_BADPROTOCOL);
+  } else if (fState < route->minState || fState > route->maxState) {
+    reply = Reply::Failure(TWCC_SEQERROR);
+  } else if (data == nullptr && dat != DAT_IMAGEFILEXFER) {
+    reply = Reply::Failure(TWCC_BADVALUE);
+  } else {
+    try {
+      reply = (this->*route->handler)(msg, data, line);
+    } catch (const std::bad_alloc&) {
+      reply = Reply::Failure(TWCC_LOWMEMORY);
+    }
+  }
+  if (dat != DAT_STATUS) fLastCondition = reply.cc;
+  return reply;
+}
+
+Reply Connection::Capability(uint16_t msg, void* data, JournalLine& line) {
+  auto& capability = *static_cast<TW_CAPABILITY*>(data);
+  line.Add("cap", Hex16(capability.Cap));
+  switch (msg) {
+    case MSG_SET:
+      return fCapabilities.Set(capability, line);
+    case MSG_RESET:
+      return fCapabilities.Reset(capability);
+    default:
+      return fCapabilities.Get(msg, capability);
+  }
+}
+
+Reply Connection::CustomData(uint16_t msg, void* data, JournalLine& line) {
+  auto& custom = *static_cast<TW_CUSTOMDSDATA*>(data);
+  if (!fProfile.customData) return Reply::Failure(TWCC_BADPROTOCOL);
+  if (msg == MSG_GET) {
+    const std::string saved = SaveSettings(fCapabilities, fSettings, fCustomText);
+    GlobalBlock block(saved.size());
+    {
+      GlobalLockScope lock(block.Handle());
+      std::memcpy(lock.Bytes().data(), saved.data(), saved.size());
+    }
+    custom.InfoLength = static_cast<TW_UINT32>(saved.size());
+    custom.hData = block.Release();
+    line.Add("out.length", custom.InfoLength);
+    return Reply::Success();
+  }
+  line.Add("length", custom.InfoLength);
+  GlobalLockScope lock(static_cast<HGLOBAL>(custom.hData));
+  if (!lock.Locked() || lock.Bytes().size() < custom.InfoLength)
+    return Reply::Failure(TWCC_BADVALUE);
+  const std::string saved(reinterpret_cast<const char*>(lock.Bytes().data()), custom.InfoLength);
+  if (!RestoreSettings(saved, fCapabilities, fSettings, fCustomText)) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
+  fSettings.frame = Clamped(fSettings.frame, ScanArea(fProfile, fSettings))
+                        .value_or(fProfile.InitialFrame(fSettings.feederEnabled));
+  return Reply::Success();
+}
+
+Reply Connection::Event(uint16_t, void* data, JournalLine& line) {
+  auto& event = *static_cast<TW_EVENT*>(data);
+  event.TWMessage = MSG_NULL;
+  if (event.pEvent == nullptr) return Reply::Code(TWRC_NOTDSEVENT);
+  const MSG& message = *static_cast<const MSG*>(event.pEvent);
+  line.Add("message", Hex16(message.message));
+  const std::optional<Notice> notice = NoticeOf(message, fId);
+  if (!notice) return Reply::Code(TWRC_NOTDSEVENT);
+  if (notice->session == fSession) {
+    if (notice->message != MSG_XFERREADY) {
+      event.TWMessage = notice->message;
+    } else if (fState == 5) {
+      StartBatch();
+      event.TWMessage = MSG_XFERREADY;
+    }
+  }
+  line.Add("out.message", MsgName(event.TWMessage));
+  return Reply::Code(TWRC_DSEVENT);
+}
+
+Reply Connection::PendingTransfers(uint16_t msg, void* data, JournalLine& line) {
+  auto& pending = *static_cast<TW_PENDINGXFERS*>(data);
+  switch (msg) {
+    case MSG_ENDXFER:
+      EndImage();
+      break;
+    case MSG_RESET:
+      fBatch.clear();
+      fJob.reset();
+      fState = 5;
+      EndBatch();
+      break;
+    case MSG_STOPFEEDER:
+      // The image under way is finished; no further sheet is fed.
+      fBatch.resize(std::min<size_t>(fBatch.size(), 1));
+      break;
+    default:
+      break;
+  }
+  pending.Count = static_cast<TW_UINT16>(fState >= 6 ? fBatch.size() : 0);
+  pending.EOJ = 0;
+  line.Add("out.count", pending.Count);
+  return Reply::Success();
+}
+
+Reply Connection::SetupMemory(uint16_t, void* data, JournalLine& line) {
+  auto& sizes = *static_cast<TW_SETUPMEMXFER*>(data);
+  sizes = MemoryBufferSizes(fProfile, fSettings);
+  line.Add("out.min", sizes.MinBufSize);
+  line.Add("out.max", sizes.MaxBufSize);
+  line.Add("out.preferred", sizes.Preferred);
+  return Reply::Success();
+}
+
+Reply Connection::SetupFile(uint16_t msg, void* data, JournalLine& line) {
+  auto& setup = *static_cast<TW_SETUPFILEXFER*>(data);
+  const Settings initial = Settings::Initial(fProfile);
+  if (msg == MSG_SET) {
+    const size_t length = strnlen(setup.FileName, sizeof setup.FileName);
+    line.Add("file", std::string(setup.FileName, length));
+    line.Add("format", setup.Format);
+    const bool offered =
+        std::ranges::find(fProfile.fileFormats, setup.Format) != fProfile.fileFormats.end();
+    if (length == 0 || length == sizeof setup.FileName || !offered ||
+        !FileFormatFromTwain(setup.Format)) {
+      return Reply::Failure(TWCC_BADVALUE);
+    }
+    fSettings.fileName.assign(setup.FileName, length);
+    fSettings.fileFormat = setup.Format;
+    return Reply::Success();
+  }
+  if (msg == MSG_RESET) {
+    fSettings.fileName = initial.fileName;
+    fSettings.fileFormat = initial.fileFormat;
+  }
+  const Settings& shown = msg == MSG_GETDEFAULT ? initial : fSettings;
+  CopyText(setup.FileName, shown.fileName);
+  setup.Format = shown.fileFormat;
+  setup.VRefNum = 0;
+  return Reply::Success();
+}
+
+Reply Connection::Status(uint16_t, void* data, JournalLine& line) {
+  auto& status = *static_cast<TW_STATUS*>(data);
+  status.ConditionCode = fLastCondition;
+  status.Data = 0;
+  fLastCondition = TWCC_SUCCESS;
+  line.Add("out.cc", ConditionCodeName(status.ConditionCode));
+  return Reply::Success();
+}
+
+Reply Connection::UserInterface(uint16_t msg, void* data, JournalLine& line) {
+  const auto& ui = *static_cast<const TW_USERINTERFACE*>(data);
+  if (msg == MSG_DISABLEDS) {
+    Disable();
+    return Reply::Success();
+  }
+  line.Add("showui", ui.ShowUI);
+  line.Add("modalui", ui.ModalUI);
+  line.Add("hparent", HandleText(ui.hParent));
+  return Enable(ui, msg == MSG_ENABLEDSUIONLY);
+}
+
+Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
+  if (fProfile.failEnable) return Reply::Failure(TWCC_BUMMER);
+  bool show = settingsOnly || ui.ShowUI != 0;
+  Reply reply = Reply::Success();
+  if (!show && !fProfile.uiControllable) {
+    show = true;
+    reply = Reply::Code(TWRC_CHECKSTATUS);
+  }
+  if (!show && fSettings.feederEnabled && fSettings.sheetsLoaded == 0) {
+    return Reply::Failure(TWCC_NOMEDIA);
+  }
+  fParent = static_cast<HWND>(ui.hParent);
+  ++fSession;
+  fShowUI = show;
+  fSettingsOnly = settingsOnly;
+  fState = 5;
+  if (show) {
+    fDialog = MakeSourceDialog();
+    fDialog->Open(fProfile, settingsOnly, [this](DialogAction action) { OnUserAction(action); });
+  } else {
+    Notify(MSG_XFERREADY);
+  }
+  return reply;
+}
+
+void Connection::Disable() {
+  fDialog.reset();
+  fBatch.clear();
+  fJob.reset();
+  ++fSession;
+  fShowUI = false;
+  fState = 4;
+}
+
+void Connection::OnUserAction(DialogAction action) {
+  if (fState != 5) return;
+  if (action == DialogAction::cancel) {
+    Notify(MSG_CLOSEDSREQ);
+  } else if (fSettingsOnly) {
+    Notify(MSG_CLOSEDSOK);
+  } else if (fSettings.feederEnabled && fSettings.sheetsLoaded == 0) {
+    Notify(MSG_CLOSEDSREQ);
+  } else {
+    Notify(MSG_XFERREADY);
+  }
+}
+
+void Connection::Notify(uint16_t message) { PostNotice(fParent, fId, Notice{message, fSession}); }
+
+void Connection::StartBatch() {
+  fBatch.clear();
+  fJob.reset();
+  fImageNumber = 0;
+  if (fSettings.feederEnabled) {
+    const int32_t sides = fSettings.duplexEnabled ? 2 : 1;
+    const int32_t first = fProfile.feederPages - fSettings.sheetsLoaded;
+    for (int32_t sheet = 0; sheet < fSettings.sheetsLoaded; ++sheet) {
+      for (int32_t side = 0; side < sides; ++side)
+        fBatch.push_back(PageRef{true, first + sheet, side});
+    }
+  } else {
+    fBatch.push_back(PageRef{});
+  }
+  if (fSettings.xferCount > 0 && fBatch.size() > static_cast<size_t>(fSettings.xferCount)) {
+    fBatch.resize(static_cast<size_t>(fSettings.xferCount));
+  }
+  fState = 6;
+}
+
+ImageJob& Connection::CurrentJob() {
+  if (!fJob) fJob = std::make_unique<ImageJob>(fProfile, fSettings, fBatch.front(), ++fImageNumber);
+  return *fJob;
+}
+
+void Connection::EndImage() {
+  if (!fBatch.empty()) {
+    const PageRef page = fBatch.front();
+    fBatch.pop_front();
+    const int32_t lastSide = fSettings.duplexEnabled ? 1 : 0;
+    if (page.fromFeeder && page.side == lastSide && fSettings.sheetsLoaded > 0) {
+      --fSettings.sheetsLoaded;
+    }
+  }
+  fJob.reset();
+  fState = fBatch.empty() ? 5 : 6;
+  if (fState == 5) EndBatch();
+}
+
+void Connection::EndBatch() {
+  fImageNumber = 0;
+  if (fShowUI && fDialog) fDialog->TransfersEnded();
+}
+
+Reply Connection::ImageInfo(uint16_t, void* data, JournalLine& line) {
+  auto& info = *static_cast<TW_IMAGEINFO*>(data);
+  CurrentJob().Describe(info);
+  line.Add("out.width", info.ImageWidth);
+  line.Add("out.length", info.ImageLength);
+  line.Add("out.bits", info.BitsPerPixel);
+  return Reply::Success();
+}
+
+Reply Connection::ImageLayout(uint16_t msg, void* data, JournalLine& line) {
+  auto& layout = *static_cast<TW_IMAGELAYOUT*>(data);
+  const Frame area = ScanArea(fProfile, fSettings);
+  Reply reply = Reply::Success();
+  if (msg == MSG_SET) {
+    line.Add("frame", FrameText(layout.Frame));
+    const Frame wanted{FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Left), Axis::horizontal),
+                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Top), Axis::vertical),
+                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Right), Axis::horizontal),
+                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Bottom), Axis::vertical)};
+    const std::optional<Frame> kept = Clamped(wanted, area);
+    if (!kept) return Reply::Failure(TWCC_BADVALUE);
+    fSettings.frame = *kept;
+    fSettings.supportedSize = TWSS_NONE;
+    if (*kept != wanted) reply = Reply::Code(TWRC_CHECKSTATUS);
+  } else if (msg == MSG_RESET) {
+    fSettings.frame = Clamped(fProfile.InitialFrame(fSettings.feederEnabled), area).value_or(area);
+    fSettings.supportedSize = TWSS_NONE;
+  }
+  const Frame shown =
+      msg == MSG_GETDEFAULT
+          ? Clamped(fProfile.InitialFrame(fSettings.feederEnabled), area).value_or(area)
+          : fSettings.frame;
+  layout.Frame = TW_FRAME{ToUnits(fSettings, shown.left, Axis::horizontal).ToTwain(),
+                          ToUnits(fSettings, shown.top, Axis::vertical).ToTwain(),
+                          ToUnits(fSettings, shown.right, Axis::horizontal).ToTwain(),
+                          ToUnits(fSettings, shown.bottom, Axis::vertical).ToTwain()};
+  layout.DocumentNumber = 1;
+  layout.PageNumber = static_cast<TW_UINT32>(std::max(1, fImageNumber));
+  layout.FrameNumber = 1;
+  return reply;
+}
+
+void Connection::AfterTransfer(const Reply& reply) {
+  if (reply.rc != TWRC_FAILURE) {
+    fState = 7;
+  } else if (reply.cc == TWCC_PAPERJAM) {
+    fState = 6;
+  }
+}
+
+Reply Connection::MemoryTransfer(uint16_t, void* data, JournalLine& line) {
+  auto& xfer = *static_cast<TW_IMAGEMEMXFER*>(data);
+  if (fState == 7 && (!fJob || fJob->Finished())) return Reply::Failure(TWCC_SEQERROR);
+  const Reply reply = CurrentJob().NextStrip(xfer, line);
+  AfterTransfer(reply);
+  return reply;
+}
+
+Reply Connection::NativeTransfer(uint16_t, void* data, JournalLine&) {
+  auto& handle = *static_cast<TW_HANDLE*>(data);
+  const Reply reply = CurrentJob().Native(handle);
+  AfterTransfer(reply);
+  return reply;
+}
+
+Reply Connection::FileTransfer(uint16_t, void*, JournalLine& line) {
+  line.Add("file", fSettings.fileName);
+  line.Add("format", fSettings.fileFormat);
+  const Reply reply = CurrentJob().File(PosixPath(fSettings.fileName), fSettings.fileFormat);
+  AfterTransfer(reply);
+  return reply;
+}
+
+}  // namespace vscan

@@ -1,0 +1,77 @@
+// One application's connection to one device: TWAIN states 4 to 7, the
+// triplets a source answers, and what each does in its states.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "sources/virtual/capabilities.h"
+#include "sources/virtual/image_job.h"
+#include "sources/virtual/source_dialog.h"
+#include "win/types.h"
+
+namespace vscan {
+
+class Connection {
+ public:
+  Connection(uint32_t id, DeviceProfile profile);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int State() const { return fState; }
+  const DeviceProfile& Profile() const { return fProfile; }
+
+  // A triplet of this connection (not OPENDS or CLOSEDS). Throws when the
+  // profile asks for a fault on this DAT.
+  Reply Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line);
+
+ private:
+  struct Route;
+  static const Route* FindRoute(uint32_t dg, uint16_t dat, uint16_t msg);
+
+  Reply Capability(uint16_t msg, void* data, JournalLine& line);
+  Reply CustomData(uint16_t msg, void* data, JournalLine& line);
+  Reply Event(uint16_t msg, void* data, JournalLine& line);
+  Reply PendingTransfers(uint16_t msg, void* data, JournalLine& line);
+  Reply SetupMemory(uint16_t msg, void* data, JournalLine& line);
+  Reply SetupFile(uint16_t msg, void* data, JournalLine& line);
+  Reply Status(uint16_t msg, void* data, JournalLine& line);
+  Reply UserInterface(uint16_t msg, void* data, JournalLine& line);
+  Reply ImageInfo(uint16_t msg, void* data, JournalLine& line);
+  Reply ImageLayout(uint16_t msg, void* data, JournalLine& line);
+  Reply MemoryTransfer(uint16_t msg, void* data, JournalLine& line);
+  Reply NativeTransfer(uint16_t msg, void* data, JournalLine& line);
+  Reply FileTransfer(uint16_t msg, void* data, JournalLine& line);
+
+  Reply Enable(const twain::TW_USERINTERFACE& ui, bool settingsOnly);
+  void Disable();
+  void OnUserAction(DialogAction action);
+  void Notify(uint16_t message);
+  void StartBatch();
+  ImageJob& CurrentJob();
+  // Ends the current image; the state follows the images left.
+  void EndImage();
+  void EndBatch();
+  void AfterTransfer(const Reply& reply);
+
+  uint32_t fId;
+  const DeviceProfile fProfile;
+  Settings fSettings;
+  Capabilities fCapabilities;
+  std::string fCustomText;
+  int fState = 4;
+  uint16_t fLastCondition = 0;
+  HWND fParent = nullptr;
+  uint32_t fSession = 0;
+  bool fShowUI = false;
+  bool fSettingsOnly = false;
+  std::unique_ptr<SourceDialog> fDialog;
+  std::deque<PageRef> fBatch;
+  int32_t fImageNumber = 0;
+  std::unique_ptr<ImageJob> fJob;
+};
+
+}  // namespace vscan

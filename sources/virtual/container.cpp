@@ -1,0 +1,237 @@
+#include "sources/virtual/container.h"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "sources/virtual/global_block.h"
+
+namespace vscan {
+namespace {
+
+using namespace twain;
+
+size_t ItemSize(uint16_t itemType) {
+  switch (itemType) {
+    case TWTY_INT8:
+    case TWTY_UINT8:
+      return 1;
+    case TWTY_INT16:
+    case TWTY_UINT16:
+    case TWTY_BOOL:
+      return 2;
+    case TWTY_INT32:
+    case TWTY_UINT32:
+    case TWTY_FIX32:
+      return 4;
+    case TWTY_STR32:
+      return sizeof(TW_STR32);
+    case TWTY_STR64:
+      return 66;
+    case TWTY_STR128:
+      return 130;
+    case TWTY_STR255:
+      return sizeof(TW_STR255);
+    default:
+      return 0;
+  }
+}
+
+// Bytes of the item of a TW_ONEVALUE: numbers sit in the 32-bit Item.
+size_t OneValueItemSize(uint16_t itemType) {
+  return IsStringType(itemType) ? ItemSize(itemType) : sizeof(TW_UINT32);
+}
+
+template <class T>
+T Load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <class T>
+void Store(uint8_t* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+double LoadNumber(uint16_t itemType, const uint8_t* at) {
+  switch (itemType) {
+    case TWTY_INT8:
+      return Load<int8_t>(at);
+    case TWTY_UINT8:
+      return Load<uint8_t>(at);
+    case TWTY_INT16:
+      return Load<int16_t>(at);
+    case TWTY_UINT16:
+    case TWTY_BOOL:
+      return Load<uint16_t>(at);
+    case TWTY_INT32:
+      return Load<int32_t>(at);
+    case TWTY_UINT32:
+      return Load<uint32_t>(at);
+    case TWTY_FIX32: {
+      const auto fix = Load<TW_FIX32>(at);
+      return fix.Whole + fix.Frac / 65536.0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void StoreNumber(uint16_t itemType, uint8_t* at, double value) {
+  switch (itemType) {
+    case TWTY_INT8:
+      Store(at, static_cast<int8_t>(value));
+      break;
+    case TWTY_UINT8:
+      Store(at, static_cast<uint8_t>(value));
+      break;
+    case TWTY_INT16:
+      Store(at, static_cast<int16_t>(value));
+      break;
+    case TWTY_UINT16:
+    case TWTY_BOOL:
+      Store(at, static_cast<uint16_t>(value));
+      break;
+    case TWTY_INT32:
+      Store(at, static_cast<int32_t>(value));
+      break;
+    case TWTY_UINT32:
+      Store(at, static_cast<uint32_t>(value));
+      break;
+    case TWTY_FIX32: {
+      const auto raw = static_cast<int32_t>(std::llround(value * 65536.0));
+      Store(at, TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CapValue LoadItem(uint16_t itemType, const uint8_t* at) {
+  if (!IsStringType(itemType)) return {LoadNumber(itemType, at), {}};
+  const size_t size = ItemSize(itemType);
+  const char* text = reinterpret_cast<const char*>(at);
+  return {0, std::string(text, strnlen(text, size))};
+}
+
+void StoreItem(uint16_t itemType, uint8_t* at, const CapValue& value) {
+  if (!IsStringType(itemType)) return StoreNumber(itemType, at, value.number);
+  const size_t size = ItemSize(itemType);
+  std::memcpy(at, value.text.data(), std::min(value.text.size(), size - 1));
+}
+
+size_t ContainerSize(const Container& c) {
+  const size_t item = ItemSize(c.itemType);
+  switch (c.conType) {
+    case TWON_ONEVALUE:
+      return sizeof(TW_UINT16) + OneValueItemSize(c.itemType);
+    case TWON_ENUMERATION:
+      return kEnumerationHeaderSize + c.items.size() * item;
+    case TWON_ARRAY:
+      return kArrayHeaderSize + c.items.size() * item;
+    default:
+      return sizeof(TW_RANGE);
+  }
+}
+
+std::optional<Container> ReadItems(Container c, std::span<const uint8_t> bytes, size_t header,
+                                   uint32_t count) {
+  const size_t item = ItemSize(c.itemType);
+  if (count > (bytes.size() - header) / item) return std::nullopt;
+  for (uint32_t i = 0; i < count; ++i)
+    c.items.push_back(LoadItem(c.itemType, &bytes[header + i * item]));
+  return c;
+}
+
+std::optional<Container> Parse(uint16_t conType, std::span<const uint8_t> bytes) {
+  if (bytes.size() < sizeof(TW_UINT16)) return std::nullopt;
+  Container c;
+  c.conType = conType;
+  c.itemType = Load<uint16_t>(bytes.data());
+  if (ItemSize(c.itemType) == 0) return std::nullopt;
+  switch (conType) {
+    case TWON_ONEVALUE:
+      if (bytes.size() < sizeof(TW_UINT16) + OneValueItemSize(c.itemType)) return std::nullopt;
+      c.items.push_back(LoadItem(c.itemType, &bytes[sizeof(TW_UINT16)]));
+      return c;
+    case TWON_ENUMERATION: {
+      if (bytes.size() < kEnumerationHeaderSize) return std::nullopt;
+      c.currentIndex = Load<uint32_t>(&bytes[offsetof(TW_ENUMERATION, CurrentIndex)]);
+      c.defaultIndex = Load<uint32_t>(&bytes[offsetof(TW_ENUMERATION, DefaultIndex)]);
+      const auto count = Load<uint32_t>(&bytes[offsetof(TW_ENUMERATION, NumItems)]);
+      return ReadItems(std::move(c), bytes, kEnumerationHeaderSize, count);
+    }
+    case TWON_ARRAY: {
+      if (bytes.size() < kArrayHeaderSize) return std::nullopt;
+      const auto count = Load<uint32_t>(&bytes[offsetof(TW_ARRAY, NumItems)]);
+      return ReadItems(std::move(c), bytes, kArrayHeaderSize, count);
+    }
+    case TWON_RANGE:
+      if (bytes.size() < sizeof(TW_RANGE) || IsStringType(c.itemType)) return std::nullopt;
+      c.minValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, MinValue)]);
+      c.maxValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, MaxValue)]);
+      c.stepSize = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, StepSize)]);
+      c.defaultValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, DefaultValue)]);
+      c.currentValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, CurrentValue)]);
+      return c;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool IsStringType(uint16_t itemType) {
+  return itemType == TWTY_STR32 || itemType == TWTY_STR64 || itemType == TWTY_STR128 ||
+         itemType == TWTY_STR255;
+}
+
+bool IsNumericType(uint16_t itemType) {
+  return itemType <= TWTY_UINT32 || itemType == TWTY_BOOL || itemType == TWTY_FIX32;
+}
+
+std::optional<Container> ReadContainer(const TW_CAPABILITY& capability) {
+  GlobalLockScope lock(static_cast<HGLOBAL>(capability.hContainer));
+  if (!lock.Locked()) return std::nullopt;
+  return Parse(capability.ConType, lock.Bytes());
+}
+
+HGLOBAL BuildContainer(const Container& c) {
+  GlobalBlock block(ContainerSize(c));
+  GlobalLockScope lock(block.Handle());
+  uint8_t* at = lock.Bytes().data();
+  Store<uint16_t>(at, c.itemType);
+  const size_t item = ItemSize(c.itemType);
+  switch (c.conType) {
+    case TWON_ONEVALUE:
+      StoreItem(c.itemType, at + sizeof(TW_UINT16), c.items.at(0));
+      break;
+    case TWON_ENUMERATION:
+      Store<uint32_t>(at + offsetof(TW_ENUMERATION, NumItems),
+                      static_cast<uint32_t>(c.items.size()));
+      Store<uint32_t>(at + offsetof(TW_ENUMERATION, CurrentIndex), c.currentIndex);
+      Store<uint32_t>(at + offsetof(TW_ENUMERATION, DefaultIndex), c.defaultIndex);
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        StoreItem(c.itemType, at + kEnumerationHeaderSize + i * item, c.items[i]);
+      }
+      break;
+    case TWON_ARRAY:
+      Store<uint32_t>(at + offsetof(TW_ARRAY, NumItems), static_cast<uint32_t>(c.items.size()));
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        StoreItem(c.itemType, at + kArrayHeaderSize + i * item, c.items[i]);
+      }
+      break;
+    default:
+      StoreNumber(c.itemType, at + offsetof(TW_RANGE, MinValue), c.minValue);
+      StoreNumber(c.itemType, at + offsetof(TW_RANGE, MaxValue), c.maxValue);
+      StoreNumber(c.itemType, at + offsetof(TW_RANGE, StepSize), c.stepSize);
+      StoreNumber(c.itemType, at + offsetof(TW_RANGE, DefaultValue), c.defaultValue);
+      StoreNumber(c.itemType, at + offsetof(TW_RANGE, CurrentValue), c.currentValue);
+      break;
+  }
+  return block.Release();
+}
+
+}  // namespace vscan

@@ -1,0 +1,45 @@
+// TWAIN capability containers (TW_ONEVALUE, TW_ENUMERATION, TW_RANGE,
+// TW_ARRAY) in global memory, read from the application and built for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "twain/protocol/twain_protocol.h"
+#include "win/memory.h"
+
+namespace vscan {
+
+// One item: numbers (FIX32 included) as double, strings as text.
+struct CapValue {
+  double number = 0;
+  std::string text;
+};
+
+struct Container {
+  uint16_t conType = twain::TWON_ONEVALUE;
+  uint16_t itemType = twain::TWTY_UINT16;
+  std::vector<CapValue> items;  // ONEVALUE: one; ENUMERATION and ARRAY: all
+  uint32_t currentIndex = 0;    // ENUMERATION
+  uint32_t defaultIndex = 0;
+  double minValue = 0;  // RANGE
+  double maxValue = 0;
+  double stepSize = 0;
+  double defaultValue = 0;
+  double currentValue = 0;
+};
+
+bool IsStringType(uint16_t itemType);
+bool IsNumericType(uint16_t itemType);
+
+// Reads the container of a MSG_SET; nothing when the handle is not a global
+// block, the container type or item type is unknown, or the block is
+// smaller than the container it announces.
+std::optional<Container> ReadContainer(const twain::TW_CAPABILITY& capability);
+
+// A new global block holding the container; the caller owns it.
+HGLOBAL BuildContainer(const Container& container);
+
+}  // namespace vscan

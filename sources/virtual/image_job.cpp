@@ -1,0 +1,275 @@
+#include "sources/virtual/image_job.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "sources/virtual/device/dib.h"
+#include "sources/virtual/device/writers.h"
+#include "sources/virtual/global_block.h"
+
+namespace vscan {
+namespace {
+
+using namespace twain;
+
+constexpr uint32_t kRowAlignment = 4;
+
+bool IsPlanar(const Settings& settings, const ScanSetup& setup) {
+  return settings.planarChunky == TWPC_PLANAR && SamplesPerPixel(setup) == 3;
+}
+
+// The bytes of the application's buffer the source may write: a pointer of
+// Length bytes, or a global handle of at most its size.
+class BufferAccess {
+ public:
+  explicit BufferAccess(const TW_MEMORY& memory)
+      : fLock((memory.Flags & TWMF_HANDLE) != 0 ? static_cast<HGLOBAL>(memory.TheMem) : nullptr) {
+    if ((memory.Flags & TWMF_HANDLE) != 0) {
+      if (fLock.Locked())
+        fBytes = fLock.Bytes().first(std::min<size_t>(fLock.Bytes().size(), memory.Length));
+    } else if ((memory.Flags & TWMF_POINTER) != 0 && memory.TheMem != nullptr) {
+      fBytes = {static_cast<uint8_t*>(memory.TheMem), memory.Length};
+    }
+  }
+  std::span<uint8_t> Bytes() const { return fBytes; }
+
+ private:
+  GlobalLockScope fLock;
+  std::span<uint8_t> fBytes;
+};
+
+void InvertBytes(std::span<uint8_t> bytes) {
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+}
+
+}  // namespace
+
+ScanSetup SetupFor(const DeviceProfile& profile, const Settings& settings, const PageRef& page) {
+  ScanSetup setup;
+  setup.source = profile.SourceFor(page.fromFeeder, page.sheet, page.side);
+  setup.frame = settings.frame;
+  setup.xResolution = settings.xResolution;
+  setup.yResolution = settings.yResolution;
+  setup.pixelType = settings.pixelType;
+  setup.bitsPerPixel = settings.bitsPerPixel;
+  setup.threshold =
+      static_cast<uint8_t>(std::clamp(std::lround(settings.threshold.ToDouble()), 0L, 255L));
+  return setup;
+}
+
+TW_SETUPMEMXFER MemoryBufferSizes(const DeviceProfile& profile, const Settings& settings) {
+  const ScanSetup setup = SetupFor(profile, settings, PageRef{settings.feederEnabled, 0, 0});
+  const int32_t width = ScanWidth(setup);
+  const int32_t cols = profile.stripColumns > 0 ? std::min(profile.stripColumns, width) : width;
+  const Plane plane = IsPlanar(settings, setup) ? Plane::red : Plane::chunky;
+  uint32_t row = AlignedRowBytes(setup, cols, plane, kRowAlignment);
+  if (settings.compression != TWCP_NONE) row += row / 128 + 2;
+  TW_SETUPMEMXFER sizes;
+  sizes.MinBufSize = std::max(profile.minBufferSize, row);
+  sizes.MaxBufSize = std::max(profile.maxBufferSize, sizes.MinBufSize);
+  sizes.Preferred = std::clamp(profile.preferredBufferSize, sizes.MinBufSize, sizes.MaxBufSize);
+  return sizes;
+}
+
+ImageJob::ImageJob(const DeviceProfile& profile, const Settings& settings, const PageRef& page,
+                   int32_t number)
+    : fProfile(profile),
+      fSetup(SetupFor(profile, settings, page)),
+      fPreferred(MemoryBufferSizes(profile, settings).Preferred),
+      fCompression(settings.compression),
+      fPlanar(IsPlanar(settings, fSetup)),
+      fVanilla(settings.pixelFlavor == TWPF_VANILLA && fSetup.bitsPerPixel == 1),
+      fNumber(number),
+      fWidth(ScanWidth(fSetup)),
+      fLength(ScanLength(fSetup)),
+      fRowsToDeliver(profile.deliveredRows >= 0 ? std::min(profile.deliveredRows, fLength)
+                                                : fLength) {}
+
+void ImageJob::Describe(TW_IMAGEINFO& info) const {
+  info = TW_IMAGEINFO{};
+  info.XResolution = fSetup.xResolution.ToTwain();
+  info.YResolution = fSetup.yResolution.ToTwain();
+  info.ImageWidth = fWidth;
+  info.ImageLength = fLength;
+  if (fProfile.unknownLength) info.ImageLength = fFinished ? fRowsDelivered : -1;
+  info.SamplesPerPixel = static_cast<TW_INT16>(SamplesPerPixel(fSetup));
+  for (int i = 0; i < info.SamplesPerPixel && i < 8; ++i) {
+    info.BitsPerSample[i] = static_cast<TW_INT16>(BitsPerSample(fSetup));
+  }
+  info.BitsPerPixel = static_cast<TW_INT16>(fSetup.bitsPerPixel);
+  info.Planar = fPlanar ? 1 : 0;
+  info.PixelType = static_cast<TW_INT16>(fSetup.pixelType);
+  info.Compression = fCompression;
+}
+
+int32_t ImageJob::StopRow() const {
+  int32_t row = fRowsToDeliver;
+  if (fPlaneIndex > 0) return row;
+  if (fProfile.cancelAtRow >= 0) row = std::min(row, fProfile.cancelAtRow);
+  if (fNumber == fProfile.paperJamPage) row = std::min(row, fLength / 2);
+  return row;
+}
+
+// At the start of a band: the user's cancel or the jam, when they are due.
+Reply ImageJob::Interruption() const {
+  if (fPlaneIndex > 0 || fNextCol > 0) return Reply::Success();
+  if (fProfile.cancelAtRow >= 0 && fNextRow >= fProfile.cancelAtRow && fNextRow < fRowsToDeliver) {
+    return Reply::Code(TWRC_CANCEL);
+  }
+  if (fNumber == fProfile.paperJamPage && fNextRow >= fLength / 2) {
+    return Reply::Failure(TWCC_PAPERJAM);
+  }
+  return Reply::Success();
+}
+
+Plane ImageJob::CurrentPlane() const {
+  if (!fPlanar) return Plane::chunky;
+  return std::array{Plane::red, Plane::green, Plane::blue}[fPlaneIndex];
+}
+
+void ImageJob::Advance(int32_t cols, int32_t rows) {
+  fNextCol += cols;
+  if (fNextCol < fWidth) return;
+  fNextCol = 0;
+  fNextRow += rows;
+  if (fPlaneIndex == 0) fRowsDelivered = fNextRow;
+  if (fNextRow < fRowsToDeliver) return;
+  fNextRow = 0;
+  ++fPlaneIndex;
+  if (fPlaneIndex >= (fPlanar ? 3 : 1)) fFinished = true;
+}
+
+Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
+  const Plane plane = CurrentPlane();
+  const int32_t tile = fProfile.stripColumns > 0 ? std::min(fProfile.stripColumns, fWidth) : fWidth;
+  const int32_t cols = std::min(tile, fWidth - fNextCol);
+  const uint32_t bytesPerRow = AlignedRowBytes(fSetup, cols, plane, kRowAlignment);
+  if (fNextCol == 0) {
+    const uint32_t bandRowBytes = AlignedRowBytes(fSetup, tile, plane, kRowAlignment);
+    fBandRows = std::min(RowsPerBuffer(static_cast<uint32_t>(buffer.size()), bandRowBytes),
+                         StopRow() - fNextRow);
+  }
+  const int32_t rows = fBandRows;
+  if (rows <= 0 || static_cast<uint64_t>(rows) * bytesPerRow > buffer.size()) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
+  const Strip strip{fNextCol, cols, fNextRow, rows};
+  if (!RenderStrip(fSetup, strip, RowLayout{bytesPerRow, plane}, buffer)) {
+    return Reply::Failure(TWCC_BUMMER);
+  }
+  if (fVanilla) {
+    const uint32_t dataBytes = StripRowBytes(fSetup, cols, plane);
+    for (int32_t r = 0; r < rows; ++r)
+      InvertBytes(buffer.subspan(r * size_t{bytesPerRow}, dataBytes));
+  }
+  xfer.Compression = TWCP_NONE;
+  xfer.BytesPerRow = bytesPerRow;
+  xfer.Columns = static_cast<TW_UINT32>(cols);
+  xfer.Rows = static_cast<TW_UINT32>(rows);
+  xfer.XOffset = static_cast<TW_UINT32>(fNextCol);
+  xfer.YOffset = static_cast<TW_UINT32>(fNextRow);
+  xfer.BytesWritten = static_cast<TW_UINT32>(rows * bytesPerRow);
+  Advance(cols, rows);
+  return Reply::Success();
+}
+
+Reply ImageJob::WritePackedStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
+  const Plane plane = CurrentPlane();
+  const uint32_t rowBytes = StripRowBytes(fSetup, fWidth, plane);
+  fScratchRow.resize(rowBytes);
+  size_t written = 0;
+  int32_t rows = 0;
+  while (fNextRow + rows < StopRow()) {
+    const Strip strip{0, fWidth, fNextRow + rows, 1};
+    if (!RenderStrip(fSetup, strip, RowLayout{rowBytes, plane}, fScratchRow)) {
+      return Reply::Failure(TWCC_BUMMER);
+    }
+    if (fVanilla) InvertBytes(fScratchRow);
+    const std::vector<uint8_t> packed = PackBits(fScratchRow);
+    if (written + packed.size() > buffer.size()) break;
+    std::memcpy(buffer.data() + written, packed.data(), packed.size());
+    written += packed.size();
+    ++rows;
+  }
+  if (rows == 0) return Reply::Failure(TWCC_BADVALUE);
+  xfer.Compression = TWCP_PACKBITS;
+  xfer.BytesPerRow = rowBytes;
+  xfer.Columns = static_cast<TW_UINT32>(fWidth);
+  xfer.Rows = static_cast<TW_UINT32>(rows);
+  xfer.XOffset = 0;
+  xfer.YOffset = static_cast<TW_UINT32>(fNextRow);
+  xfer.BytesWritten = static_cast<TW_UINT32>(written);
+  Advance(fWidth, rows);
+  return Reply::Success();
+}
+
+Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, JournalLine& line) {
+  line.Add("flags", xfer.Memory.Flags);
+  line.Add("length", xfer.Memory.Length);
+  if (fProfile.refuseBufferAbovePreferred && xfer.Memory.Length > fPreferred) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
+  const BufferAccess access(xfer.Memory);
+  if (access.Bytes().empty()) return Reply::Failure(TWCC_BADVALUE);
+  if (const Reply stop = Interruption(); stop.rc != TWRC_SUCCESS) {
+    if (stop.rc == TWRC_CANCEL) fFinished = true;
+    fStarted = true;
+    return stop;
+  }
+  Reply reply = Reply::Success();
+  if (fRowsToDeliver == 0) {
+    xfer.Compression = fCompression;
+    xfer.BytesPerRow = StripRowBytes(fSetup, fWidth, CurrentPlane());
+    xfer.Columns = static_cast<TW_UINT32>(fWidth);
+    xfer.Rows = xfer.XOffset = xfer.YOffset = xfer.BytesWritten = 0;
+    fFinished = true;
+  } else {
+    reply = fCompression == TWCP_NONE ? WriteStrip(access.Bytes(), xfer)
+                                      : WritePackedStrip(access.Bytes(), xfer);
+    if (reply.rc != TWRC_SUCCESS) return reply;
+  }
+  fStarted = true;
+  line.Add("out.rows", xfer.Rows);
+  line.Add("out.yoffset", xfer.YOffset);
+  line.Add("out.xoffset", xfer.XOffset);
+  return fFinished ? Reply::Code(TWRC_XFERDONE) : reply;
+}
+
+Reply ImageJob::Native(TW_HANDLE& handle) {
+  fStarted = true;
+  if (fProfile.cancelAtRow >= 0 && fProfile.cancelAtRow < fLength) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
+  if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
+  const DibLayout layout = DescribeDib(fSetup);
+  GlobalBlock block(layout.totalSize);
+  {
+    GlobalLockScope lock(block.Handle());
+    if (!WriteDib(fSetup, lock.Bytes())) return Reply::Failure(TWCC_BUMMER);
+  }
+  handle = block.Release();
+  fRowsDelivered = fLength;
+  fFinished = true;
+  return Reply::Code(TWRC_XFERDONE);
+}
+
+Reply ImageJob::File(const std::string& path, uint16_t format) {
+  fStarted = true;
+  if (fProfile.cancelAtRow >= 0 && fProfile.cancelAtRow < fLength) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
+  if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
+  const std::optional<FileFormat> fileFormat = FileFormatFromTwain(format);
+  if (!fileFormat) return Reply::Failure(TWCC_BADVALUE);
+  if (WriteImageFile(fSetup, *fileFormat, path)) return Reply::Failure(TWCC_FILEWRITEERROR);
+  fRowsDelivered = fLength;
+  fFinished = true;
+  return Reply::Code(TWRC_XFERDONE);
+}
+
+}  // namespace vscan

@@ -1,0 +1,31 @@
+// The source's own dialog, seen from the protocol: it opens at enabling and
+// reports what the user presses. Until a GUI dialog is plugged in through
+// SetSourceDialogFactory, the profile says what the user does.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "sources/virtual/device/profile.h"
+
+namespace vscan {
+
+class SourceDialog {
+ public:
+  using Answer = std::function<void(DialogAction)>;
+
+  virtual ~SourceDialog() = default;
+  // Shows the dialog; `answer` is called, now or later, for each button the
+  // user presses (Scan, OK in settings-only mode, Cancel).
+  virtual void Open(const DeviceProfile& profile, bool settingsOnly, Answer answer) = 0;
+  // The transfers that the last Scan started are over.
+  virtual void TransfersEnded() = 0;
+};
+
+using SourceDialogFactory = std::function<std::unique_ptr<SourceDialog>()>;
+
+// Installs the dialog of a GUI (empty: back to the profile's user).
+void SetSourceDialogFactory(SourceDialogFactory factory);
+std::unique_ptr<SourceDialog> MakeSourceDialog();
+
+}  // namespace vscan

@@ -1,0 +1,52 @@
+#include "sources/virtual/units.h"
+
+#include "twain/protocol/twain_protocol.h"
+
+namespace vscan {
+namespace {
+
+// Units per inch of the units that scale by a constant.
+double PerInch(uint16_t units) {
+  switch (units) {
+    case twain::TWUN_PICAS:
+      return 6;
+    case twain::TWUN_POINTS:
+      return 72;
+    case twain::TWUN_TWIPS:
+      return 1440;
+    case twain::TWUN_MILLIMETERS:
+      return 25.4;
+    default:
+      return 1;
+  }
+}
+
+Fixed Resolution(const Settings& settings, Axis axis) {
+  return axis == Axis::horizontal ? settings.xResolution : settings.yResolution;
+}
+
+}  // namespace
+
+Fixed ToUnits(const Settings& settings, Fixed inches, Axis axis) {
+  switch (settings.units) {
+    case twain::TWUN_CENTIMETERS:
+      return InchesToCentimetres(inches);
+    case twain::TWUN_PIXELS:
+      return Fixed::FromDouble(inches.ToDouble() * Resolution(settings, axis).ToDouble());
+    default:
+      return Fixed::FromDouble(inches.ToDouble() * PerInch(settings.units));
+  }
+}
+
+Fixed FromUnits(const Settings& settings, Fixed length, Axis axis) {
+  switch (settings.units) {
+    case twain::TWUN_CENTIMETERS:
+      return CentimetresToInches(length);
+    case twain::TWUN_PIXELS:
+      return Fixed::FromDouble(length.ToDouble() / Resolution(settings, axis).ToDouble());
+    default:
+      return Fixed::FromDouble(length.ToDouble() / PerInch(settings.units));
+  }
+}
+
+}  // namespace vscan
