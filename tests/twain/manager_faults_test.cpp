@@ -15,6 +15,7 @@
 #include "twain/twain_params.h"
 #include "twain_test_environment.h"
 #include "win/fpu.h"
+#include "win/memory.h"
 #include "win/module.h"
 #include "win/window.h"
 
@@ -195,6 +196,50 @@ TEST_F(FakeManagerTest, IdentityTextsReachTheManagerCutAndZeroEnded) {
   EXPECT_EQ(seen.ProtocolMajor, 1);
   EXPECT_EQ(seen.ProtocolMinor, 9);
   EXPECT_EQ(seen.SupportedGroups, twain::DG_CONTROL | twain::DG_IMAGE);
+}
+
+struct CustomDataCase {
+  const char* mode;
+  std::string stored;
+};
+
+TEST_F(FakeManagerTest, SourceSettingsAreTakenOnlyWithinTheirBlock) {
+  TKVTwainParams params(nullptr);
+  const CustomDataCase cases[] = {
+      {"custom=4,4", "cccc"}, {"custom=8,3", "ccc"},
+      {"custom=2,8", "kept"},  // smaller than stated
+      {"custom=4,0", "kept"}, {"custom-foreign", "kept"},
+  };
+  for (const CustomDataCase& c : cases) {
+    TGrec grec;
+    Load(grec);
+    grec.TWParams = &params;
+    params.SourceSettings().Clear();
+    params.SourceSettings().Write("kept", 4);
+    const SIZE_T handles = KorvelGlobalHandleCount();
+    SetMode(c.mode);
+    KVTW_GetCustomDSData(grec);
+    const TMemoryStream& stream = params.SourceSettings();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), stream.Size()), c.stored)
+        << c.mode;
+    EXPECT_EQ(KorvelGlobalHandleCount(), handles) << c.mode << ": the block is freed once";
+  }
+}
+
+TEST_F(FakeManagerTest, EmptySourceSettingsSendNothing) {
+  TKVTwainParams params(nullptr);
+  TGrec grec;
+  Load(grec);
+  grec.TWParams = &params;
+  const auto calls = Export<unsigned (*)()>("FakeManagerCalls");
+  const unsigned before = calls();
+  KVTW_SetCustomDSData(grec);
+  EXPECT_EQ(calls(), before);
+  params.SourceSettings().Write("abc", 3);
+  const SIZE_T handles = KorvelGlobalHandleCount();
+  KVTW_SetCustomDSData(grec);
+  EXPECT_EQ(calls(), before + 1);
+  EXPECT_EQ(KorvelGlobalHandleCount(), handles);
 }
 
 TEST(OperationRecordTest, DefaultIdentityIsOneSpaceAndZeros) {

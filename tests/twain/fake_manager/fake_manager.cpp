@@ -8,6 +8,7 @@
 
 #include "twain/protocol/twain_protocol.h"
 #include "win/fpu.h"
+#include "win/memory.h"
 #include "win/window.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,8 +19,9 @@ twain::TW_IDENTITY gLastOrigin{};
 unsigned int gLastMask = 0;
 unsigned gCalls = 0;
 
-// KORVEL_FAKE_DSM: "refuse-open", "throw", or "reply=<code>" for requests to
-// a source; anything else opens and answers success.
+// KORVEL_FAKE_DSM: "refuse-open", "throw", "reply=<code>" for requests to a
+// source, "custom=<block size>,<stated length>" or "custom-foreign" for the
+// source's settings; anything else opens and answers success.
 std::string Mode() {
   const char* mode = std::getenv("KORVEL_FAKE_DSM");
   return mode == nullptr ? std::string() : std::string(mode);
@@ -40,6 +42,23 @@ FAKE_EXPORT twain::TW_UINT16 DSM_Entry(twain::TW_IDENTITY* pOrigin, twain::TW_ID
     // Takes the activation away, as a failing manager's own window would.
     SetActiveWindow(*static_cast<HWND*>(pData));
     return twain::TWRC_FAILURE;
+  }
+  if (DAT == twain::DAT_CUSTOMDSDATA && MSG == twain::MSG_GET) {
+    auto* custom = static_cast<twain::TW_CUSTOMDSDATA*>(pData);
+    if (mode == "custom-foreign") {
+      static char foreign[64];
+      custom->hData = foreign;
+      custom->InfoLength = sizeof foreign;
+    } else if (mode.rfind("custom=", 0) == 0) {
+      const size_t size = std::strtoul(mode.c_str() + 7, nullptr, 10);
+      HGLOBAL block = GlobalAlloc(GHND, size);
+      std::memset(GlobalLock(block), 'c', size);
+      GlobalUnlock(block);
+      custom->hData = block;
+      custom->InfoLength = static_cast<twain::TW_UINT32>(
+          std::strtoul(mode.c_str() + mode.find(',') + 1, nullptr, 10));
+    }
+    return twain::TWRC_SUCCESS;
   }
   if (pDest != nullptr && mode.rfind("reply=", 0) == 0) {
     return static_cast<twain::TW_UINT16>(std::atoi(mode.c_str() + 6));
