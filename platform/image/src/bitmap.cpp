@@ -46,11 +46,13 @@ void TKVBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat
     throw EKVImageError("Invalid fill value " + std::to_string(FillValue));
   if (Alpha < 0 || Alpha > 255) throw EKVImageError("Invalid alpha value " + std::to_string(Alpha));
   int64_t rowLen = RowLenOf(ImageWidth, ImagePixelFormat);
-  int64_t bytes = rowLen * ImageHeight;
-  int64_t alphaBytes = Alpha == 255 ? 0 : int64_t{ImageWidth} * ImageHeight;
-  if (bytes > kMaxImageBytes || alphaBytes > kMaxImageBytes)
+  // Sizes are compared before they are multiplied, so nothing overflows.
+  int64_t most = ImageHeight == 0 ? kMaxImageBytes : kMaxImageBytes / ImageHeight;
+  if (rowLen > most || (Alpha != 255 && ImageWidth > most))
     throw EKVImageError("Image too large: " + std::to_string(ImageWidth) + "x" +
                         std::to_string(ImageHeight));
+  int64_t bytes = rowLen * ImageHeight;
+  int64_t alphaBytes = Alpha == 255 ? 0 : int64_t{ImageWidth} * ImageHeight;
   fData.assign(static_cast<size_t>(bytes), static_cast<uint8_t>(FillValue < 0 ? 0 : FillValue));
   fAlpha.assign(static_cast<size_t>(alphaBytes), static_cast<uint8_t>(Alpha));
   fWidth = ImageWidth;

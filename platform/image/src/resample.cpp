@@ -35,7 +35,9 @@ void StretchAlpha(const TKVBitmap& source, TKVBitmap& target) {
 
 TKVBitmap EmptyLike(const TKVBitmap& source, TKVPixelFormat format, int32_t width, int32_t height) {
   TKVBitmap target;
-  target.Allocate(width, height, format, -1, source.HasAlphaChannel() ? 0 : 255);
+  // An image that never had pixels stays without a format.
+  if (format != kvNone)
+    target.Allocate(width, height, format, -1, source.HasAlphaChannel() ? 0 : 255);
   return target;
 }
 

@@ -148,6 +148,11 @@ class TTiffReader {
           TKVRGB c = image.colorMap[index];
           WritePixel(to, kv24RGB, int32_t(x), Widen(c));
         }
+      } else if (format == kv24RGB) {
+        for (uint32_t x = 0; x < l.width; ++x) {
+          const uint8_t* p = line.data() + 3 * x;
+          WritePixel(to, kv24RGB, int32_t(x), Widen(TKVRGB{p[0], p[1], p[2]}));
+        }
       } else {
         std::memcpy(to, line.data(), needed);
         if (invert)

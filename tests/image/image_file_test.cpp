@@ -1,0 +1,521 @@
+#include "image/image_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dib_builder.h"
+#include "image/image_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImageFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::temp_directory_path() / ("korvel_image_" + std::to_string(::getpid()) + "_" + name);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string path = PathOf(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+// --- writers through the libraries ---
+
+struct TiffSpec {
+  uint32_t width = 2, height = 2;
+  uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+  float dpi = 0;
+  uint16_t unit = RESUNIT_INCH;
+  std::vector<uint8_t> rows = {};  // all rows, packed, row after row
+  std::vector<uint16_t> map = {};  // palette: red, green, blue runs
+};
+
+void WriteTiff(const std::string& path, const TiffSpec& s) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  if (s.dpi > 0) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, s.dpi);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, s.dpi);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, s.unit);
+  }
+  if (!s.map.empty()) {
+    size_t n = s.map.size() / 3;
+    TIFFSetField(tif, TIFFTAG_COLORMAP, s.map.data(), s.map.data() + n, s.map.data() + 2 * n);
+  }
+  size_t rowBytes = (size_t(s.width) * s.bits * s.samples + 7) / 8;
+  std::vector<uint8_t> row(rowBytes);
+  for (uint32_t y = 0; y < s.height; ++y) {
+    std::memcpy(row.data(), s.rows.data() + y * rowBytes, rowBytes);
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  TIFFClose(tif);
+}
+
+struct PngSpec {
+  uint32_t width = 2, height = 1;
+  int bits = 8, colorType = PNG_COLOR_TYPE_GRAY;
+  uint32_t pixelsPerMeter = 0;
+  std::vector<uint8_t> rows = {};  // big-endian samples as PNG stores them
+  std::vector<png_color> palette = {};
+};
+
+void WritePng(const std::string& path, const PngSpec& s) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, s.width, s.height, s.bits, s.colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+  if (s.pixelsPerMeter)
+    png_set_pHYs(png, info, s.pixelsPerMeter, s.pixelsPerMeter, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  size_t rowBytes = png_get_rowbytes(png, info);
+  for (uint32_t y = 0; y < s.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(s.rows.data() + y * rowBytes));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+void WriteJpeg(const std::string& path, bool grey, uint16_t dpi, TKVRGB colour) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  c.density_unit = 1;
+  c.X_density = c.Y_density = dpi;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < 16; ++x) {
+    if (grey) {
+      row.push_back(colour.g);
+    } else {
+      row.insert(row.end(), {colour.r, colour.g, colour.b});
+    }
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
+uint16_t Word(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// --- BMP ---
+
+TEST_F(ImageFiles, BmpRoundTripWithResolution) {
+  DibSpec spec{.width = 2, .height = 2, .bitCount = 24, .pelsPerMeter = 11811};
+  spec.rows = {{1, 2, 3, 4, 5, 6}, {30, 20, 10, 60, 50, 40}};
+  std::string path = WriteBytes("scan.bmp", BuildBmp(spec));
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(path, bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), kv24RGB);
+  EXPECT_EQ(bmp.Pixel(0, 0), (TKVRGB{10, 20, 30}));
+  EXPECT_EQ(bmp.Pixel(1, 1), (TKVRGB{6, 5, 4}));
+  EXPECT_EQ(params.Width(), 2);
+  EXPECT_EQ(params.OriginalHeight(), 2);
+  EXPECT_EQ(params.DpiX(), 300);
+  EXPECT_EQ(params.DpiY(), 300);
+  EXPECT_EQ(params.BitsPerSample(), 8);
+  EXPECT_EQ(params.SamplesPerPixel(), 3);
+  EXPECT_EQ(params.Filename(), path);
+  EXPECT_EQ(params.ColorMapCount(), 0);
+}
+
+TEST_F(ImageFiles, BmpGreyRampStaysGreyAndPaletteGivesAColourMap) {
+  DibSpec grey{.width = 2, .height = 1, .bitCount = 8};
+  for (uint32_t i = 0; i < 256; ++i) grey.table.push_back(i * 0x010101);
+  grey.rows = {{7, 200}};
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(WriteBytes("grey.bmp", BuildBmp(grey)), bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), kv8g);
+  EXPECT_EQ(bmp.Scanline(0)[1], 200);
+  EXPECT_EQ(params.ColorMapCount(), 0);
+  EXPECT_EQ(params.DpiX(), 96);  // no resolution in the file: kept
+
+  DibSpec palette{.width = 2,
+                  .height = 1,
+                  .bitCount = 8,
+                  .clrUsed = 2,
+                  .table = {0xFF0000, 0x00FF00},
+                  .rows = {{1, 0}}};
+  LoadImageFile(WriteBytes("palette.bmp", BuildBmp(palette)), bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), kv24RGB);
+  EXPECT_EQ(bmp.Pixel(0, 0), (TKVRGB{0, 255, 0}));
+  EXPECT_EQ(params.ColorMapCount(), 2);
+  EXPECT_EQ(params.BitsPerSample(), 8);
+  EXPECT_EQ(params.SamplesPerPixel(), 1);
+}
+
+TEST_F(ImageFiles, BmpWhosePixelOffsetLiesIsRefused) {
+  DibSpec spec{.width = 2, .height = 2, .bitCount = 24};
+  spec.rows.assign(2, std::vector<uint8_t>(6, 1));
+  std::vector<uint8_t> bytes = BuildBmp(spec);
+  uint32_t offset = uint32_t(bytes.size()) - 4;  // leaves too few bytes for the rows
+  std::memcpy(bytes.data() + 10, &offset, 4);
+  TKVBitmap bmp;
+  TIOParams params;
+  EXPECT_THROW(LoadImageFile(WriteBytes("bad.bmp", bytes), bmp, params), EKVImageError);
+  EXPECT_TRUE(bmp.IsEmpty());
+}
+
+// --- TIFF ---
+
+struct TiffCase {
+  const char* name;
+  TiffSpec spec;
+  TKVPixelFormat format;
+  std::function<void(const TKVBitmap&)> check;
+};
+
+class TiffFiles : public ImageFiles, public testing::WithParamInterface<TiffCase> {};
+
+TEST_P(TiffFiles, LoadInTheirDepth) {
+  std::string path = PathOf("image.tif");
+  WriteTiff(path, GetParam().spec);
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(path, bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), GetParam().format);
+  EXPECT_EQ(bmp.Width(), int32_t(GetParam().spec.width));
+  EXPECT_EQ(bmp.Height(), int32_t(GetParam().spec.height));
+  EXPECT_EQ(params.BitsPerSample(), GetParam().spec.bits);
+  EXPECT_EQ(params.SamplesPerPixel(), GetParam().spec.samples);
+  GetParam().check(bmp);
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
+  std::vector<uint8_t> out(words.size() * 2);
+  std::memcpy(out.data(), std::data(words), out.size());
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TiffFiles,
+    testing::Values(TiffCase{"BilevelMinIsBlack",
+                             {.width = 10, .height = 1, .bits = 1, .rows = {0x80, 0x40}},
+                             kv1g,
+                             [](const TKVBitmap& b) {
+                               EXPECT_EQ(b.Scanline(0)[0], 0x80);
+                               EXPECT_EQ(b.Scanline(0)[1] & 0xC0, 0x40);
+                             }},
+                    TiffCase{"BilevelMinIsWhite",
+                             {.width = 8,
+                              .height = 1,
+                              .bits = 1,
+                              .photometric = PHOTOMETRIC_MINISWHITE,
+                              .rows = {0x0F}},
+                             kv1g,
+                             [](const TKVBitmap& b) { EXPECT_EQ(b.Scanline(0)[0], 0xF0); }},
+                    TiffCase{"Grey8",
+                             {.rows = {1, 2, 3, 250}},
+                             kv8g,
+                             [](const TKVBitmap& b) { EXPECT_EQ(b.Scanline(1)[1], 250); }},
+                    TiffCase{
+                        "Grey16",
+                        {.bits = 16, .rows = Words({1, 2, 3, 0xBEEF})},
+                        kv16g,
+                        [](const TKVBitmap& b) { EXPECT_EQ(Word(b.Scanline(1) + 2), 0xBEEF); }},
+                    TiffCase{"Rgb8",
+                             {.width = 1,
+                              .height = 1,
+                              .samples = 3,
+                              .photometric = PHOTOMETRIC_RGB,
+                              .rows = {10, 20, 30}},
+                             kv24RGB,
+                             [](const TKVBitmap& b) {
+                               EXPECT_EQ(b.Pixel(0, 0), (TKVRGB{10, 20, 30}));
+                             }},
+                    TiffCase{"Rgb16",
+                             {.width = 1,
+                              .height = 1,
+                              .bits = 16,
+                              .samples = 3,
+                              .photometric = PHOTOMETRIC_RGB,
+                              .rows = Words({0x1111, 0x2222, 0xF00D})},
+                             kv48RGB,
+                             [](const TKVBitmap& b) {
+                               EXPECT_EQ(Word(b.Scanline(0)), 0x1111);
+                               EXPECT_EQ(Word(b.Scanline(0) + 4), 0xF00D);
+                             }},
+                    TiffCase{"Palette4",
+                             {.width = 2,
+                              .height = 1,
+                              .bits = 4,
+                              .photometric = PHOTOMETRIC_PALETTE,
+                              .rows = {0x0F},
+                              .map =
+                                  [] {
+                                    std::vector<uint16_t> m(48, 0);
+                                    m[15] = 0xFFFF;      // red of entry 15
+                                    m[16 + 0] = 0x8000;  // green of entry 0
+                                    return m;
+                                  }()},
+                             kv24RGB,
+                             [](const TKVBitmap& b) {
+                               EXPECT_EQ(b.Pixel(0, 0), (TKVRGB{0, 0x80, 0}));
+                               EXPECT_EQ(b.Pixel(1, 0), (TKVRGB{255, 0, 0}));
+                             }}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(ImageFiles, TiffResolutionAndContentOverName) {
+  // File transfers always use a ".bmp" name, whatever the source wrote.
+  std::string path = PathOf("transfer.bmp");
+  WriteTiff(path, {.dpi = 118.11f, .unit = RESUNIT_CENTIMETER, .rows = {0, 0, 0, 0}});
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(path, bmp, params);
+  EXPECT_EQ(FindFileFormat(path), kvffTIFF);
+  EXPECT_EQ(params.DpiX(), 300);
+  EXPECT_EQ(params.DpiY(), 300);
+}
+
+TEST_F(ImageFiles, TruncatedTiffRaisesTheLibrarysError) {
+  std::string path = PathOf("cut.tif");
+  WriteTiff(path, {.width = 64, .height = 64, .rows = std::vector<uint8_t>(64 * 64, 7)});
+  fs::resize_file(path, 40);
+  TKVBitmap bmp;
+  TIOParams params;
+  EXPECT_THROW(LoadImageFile(path, bmp, params), EKVImageError);
+}
+
+// --- PNG ---
+
+struct PngCase {
+  const char* name;
+  PngSpec spec;
+  TKVPixelFormat format;
+  std::function<void(const TKVBitmap&)> check;
+};
+
+class PngFiles : public ImageFiles, public testing::WithParamInterface<PngCase> {};
+
+TEST_P(PngFiles, LoadInTheirDepth) {
+  std::string path = PathOf("image.png");
+  WritePng(path, GetParam().spec);
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(path, bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), GetParam().format);
+  EXPECT_EQ(bmp.Width(), int32_t(GetParam().spec.width));
+  EXPECT_EQ(params.BitsPerSample(), GetParam().spec.bits);
+  GetParam().check(bmp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PngFiles,
+    testing::Values(PngCase{"Bilevel",
+                            {.width = 10, .bits = 1, .rows = {0x81, 0x40}},
+                            kv1g,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(b.Scanline(0)[0], 0x81);
+                              EXPECT_EQ(b.Scanline(0)[1] & 0xC0, 0x40);
+                            }},
+                    PngCase{"Grey4",
+                            {.bits = 4, .rows = {0xF0}},
+                            kv8g,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(b.Scanline(0)[0], 255);
+                              EXPECT_EQ(b.Scanline(0)[1], 0);
+                            }},
+                    PngCase{"Grey16",
+                            {.bits = 16, .rows = {0xBE, 0xEF, 0x00, 0x01}},
+                            kv16g,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(Word(b.Scanline(0)), 0xBEEF);
+                              EXPECT_EQ(Word(b.Scanline(0) + 2), 1);
+                            }},
+                    PngCase{"Rgb8",
+                            {.width = 1, .colorType = PNG_COLOR_TYPE_RGB, .rows = {10, 20, 30}},
+                            kv24RGB,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(b.Pixel(0, 0), (TKVRGB{10, 20, 30}));
+                            }},
+                    PngCase{"Rgb16",
+                            {.width = 1,
+                             .bits = 16,
+                             .colorType = PNG_COLOR_TYPE_RGB,
+                             .rows = {0x11, 0x22, 0x33, 0x44, 0xF0, 0x0D}},
+                            kv48RGB,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(Word(b.Scanline(0)), 0x1122);
+                              EXPECT_EQ(Word(b.Scanline(0) + 4), 0xF00D);
+                            }},
+                    PngCase{
+                        "RgbaKeepsAlpha",
+                        {.width = 1, .colorType = PNG_COLOR_TYPE_RGBA, .rows = {10, 20, 30, 77}},
+                        kv24RGB,
+                        [](const TKVBitmap& b) {
+                          EXPECT_EQ(b.Pixel(0, 0), (TKVRGB{10, 20, 30}));
+                          ASSERT_TRUE(b.HasAlphaChannel());
+                          EXPECT_EQ(b.AlphaScanline(0)[0], 77);
+                        }},
+                    PngCase{"GreyAlpha16",
+                            {.width = 1,
+                             .bits = 16,
+                             .colorType = PNG_COLOR_TYPE_GRAY_ALPHA,
+                             .rows = {0x12, 0x34, 0x80, 0x00}},
+                            kv16g,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(Word(b.Scanline(0)), 0x1234);
+                              EXPECT_EQ(b.AlphaScanline(0)[0], 0x80);
+                            }},
+                    PngCase{"Palette",
+                            {.bits = 2,
+                             .colorType = PNG_COLOR_TYPE_PALETTE,
+                             .rows = {0x40},
+                             .palette = {{1, 2, 3}, {200, 100, 50}}},
+                            kv24RGB,
+                            [](const TKVBitmap& b) {
+                              EXPECT_EQ(b.Pixel(0, 0), (TKVRGB{200, 100, 50}));
+                              EXPECT_EQ(b.Pixel(1, 0), (TKVRGB{1, 2, 3}));
+                              EXPECT_FALSE(b.HasAlphaChannel());
+                            }}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(ImageFiles, PngResolutionAndColourMap) {
+  std::string path = PathOf("p.png");
+  WritePng(path, {.bits = 8,
+                  .colorType = PNG_COLOR_TYPE_PALETTE,
+                  .pixelsPerMeter = 5906,
+                  .rows = {0, 1},
+                  .palette = {{1, 2, 3}, {4, 5, 6}}});
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(path, bmp, params);
+  EXPECT_EQ(params.DpiX(), 150);
+  EXPECT_EQ(params.ColorMapCount(), 2);
+  EXPECT_EQ(params.ColorMap()[1], (TKVRGB{4, 5, 6}));
+}
+
+TEST_F(ImageFiles, DamagedPngRaisesAndLeavesTheImage) {
+  std::string path = PathOf("cut.png");
+  WritePng(path, {.width = 32, .height = 32, .rows = std::vector<uint8_t>(32 * 32, 9)});
+  fs::resize_file(path, fs::file_size(path) - 20);
+  TKVBitmap bmp;
+  bmp.Allocate(1, 1, kv8g, 5);
+  TIOParams params;
+  try {
+    LoadImageFile(path, bmp, params);
+    FAIL() << "no error";
+  } catch (const EKVImageError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("PNG: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(bmp.Width(), 1);
+  EXPECT_EQ(bmp.Scanline(0)[0], 5);
+  EXPECT_EQ(params.Filename(), "");
+}
+
+// --- JPEG ---
+
+TEST_F(ImageFiles, JpegColourAndGrey) {
+  std::string colour = PathOf("c.jpg"), grey = PathOf("g.jpg");
+  WriteJpeg(colour, false, 200, {200, 60, 30});
+  WriteJpeg(grey, true, 72, {0, 128, 0});
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(colour, bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), kv24RGB);
+  EXPECT_EQ(bmp.Width(), 16);
+  EXPECT_EQ(bmp.Height(), 8);
+  TKVRGB p = bmp.Pixel(5, 5);
+  EXPECT_NEAR(p.r, 200, 6);
+  EXPECT_NEAR(p.g, 60, 6);
+  EXPECT_NEAR(p.b, 30, 6);
+  EXPECT_EQ(params.DpiX(), 200);
+  EXPECT_EQ(params.SamplesPerPixel(), 3);
+
+  LoadImageFile(grey, bmp, params);
+  ASSERT_EQ(bmp.PixelFormat(), kv8g);
+  EXPECT_NEAR(bmp.Scanline(3)[3], 128, 3);
+  EXPECT_EQ(params.DpiY(), 72);
+  EXPECT_EQ(params.SamplesPerPixel(), 1);
+}
+
+TEST_F(ImageFiles, JpegWithoutImageDataRaises) {
+  std::string path = WriteBytes("cut.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+  TKVBitmap bmp;
+  TIOParams params;
+  EXPECT_THROW(LoadImageFile(path, bmp, params), EKVImageError);
+}
+
+// --- detection and failures ---
+
+TEST_F(ImageFiles, UnknownAndMissingFiles) {
+  std::string text = WriteBytes("notes.png", {'h', 'e', 'l', 'l', 'o'});
+  TKVBitmap bmp;
+  TIOParams params;
+  EXPECT_EQ(FindFileFormat(text), kvffUnknown);
+  EXPECT_THROW(LoadImageFile(text, bmp, params), EKVImageError);
+  EXPECT_EQ(FindFileFormat(PathOf("none.bmp")), kvffUnknown);
+  EXPECT_THROW(LoadImageFile(PathOf("none.bmp"), bmp, params), EKVImageError);
+}
+
+TEST_F(ImageFiles, BackslashPathsAreRead) {
+  DibSpec spec{.width = 1, .height = 1, .bitCount = 24, .rows = {{1, 2, 3}}};
+  std::string path = WriteBytes("x.bmp", BuildBmp(spec));
+  std::string windows = path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  TKVBitmap bmp;
+  TIOParams params;
+  LoadImageFile(windows, bmp, params);
+  EXPECT_EQ(bmp.Pixel(0, 0), (TKVRGB{3, 2, 1}));
+  EXPECT_EQ(FindFileFormat(windows), kvffBMP);
+}
+
+}  // namespace
