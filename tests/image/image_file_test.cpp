@@ -185,7 +185,7 @@ TEST_F(ImageFiles, BmpGreyRampStaysGreyAndPaletteGivesAColourMap) {
   ASSERT_EQ(bmp.PixelFormat(), kv8g);
   EXPECT_EQ(bmp.Scanline(0)[1], 200);
   EXPECT_EQ(params.ColorMapCount(), 0);
-  EXPECT_EQ(params.DpiX(), 96);  // no resolution in the file: kept
+  EXPECT_EQ(params.DpiX(), DefaultDpi());  // no resolution in the file: kept
 
   DibSpec palette{.width = 2,
                   .height = 1,

@@ -1,8 +1,17 @@
 #include "image/io_params.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<int32_t> gDefaultDpi{300};
+}  // namespace
+
+int32_t DefaultDpi() { return gDefaultDpi.load(); }
+void SetDefaultDpi(int32_t dpi) { gDefaultDpi.store(dpi); }
+
 void TIOParams::SetDefaultParams() {
-  fDpiX = 96;
-  fDpiY = 96;
+  fDpiX = DefaultDpi();
+  fDpiY = DefaultDpi();
   fWidth = 0;
   fHeight = 0;
   fOriginalWidth = 0;

@@ -8,18 +8,24 @@
 
 #include "image/bitmap.h"
 
+// The resolution the image parameters take when none below 2 is acceptable:
+// 300 dpi unless the application changes it.
+int32_t DefaultDpi();
+void SetDefaultDpi(int32_t dpi);
+
 class TIOParams {
  public:
   TIOParams() { SetDefaultParams(); }
 
-  // Everything back to the defaults: 96 dpi, no size, 8 bits x 3 samples,
+  // Everything back to the defaults: the default dpi, no size, 8 bits x 3 samples,
   // no file name, no colour map, the pixel format converted on acquisition.
   void SetDefaultParams();
 
   int32_t DpiX() const { return fDpiX; }
-  void SetDpiX(int32_t v) { fDpiX = v; }
+  // A resolution below 2 is replaced by the default one.
+  void SetDpiX(int32_t v) { fDpiX = v < 2 ? DefaultDpi() : v; }
   int32_t DpiY() const { return fDpiY; }
-  void SetDpiY(int32_t v) { fDpiY = v; }
+  void SetDpiY(int32_t v) { fDpiY = v < 2 ? DefaultDpi() : v; }
   int32_t Width() const { return fWidth; }
   void SetWidth(int32_t v) { fWidth = v; }
   int32_t Height() const { return fHeight; }
