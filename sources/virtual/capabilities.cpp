@@ -236,6 +236,11 @@ Reply Capabilities::Set(const TW_CAPABILITY& capability, JournalLine& line) {
   const CapabilityRow* row = Find(capability.Cap);
   const std::optional<Container> c = ReadContainer(capability);
   if (c) JournalContainer(*c, line);
+  if (row == nullptr && capability.Cap == CAP_SUPPORTEDCAPS &&
+      std::ranges::find(fProfile.refusedCapabilities, CAP_SUPPORTEDCAPS) ==
+          fProfile.refusedCapabilities.end()) {
+    return Reply::Failure(TWCC_CAPBADOPERATION);
+  }
   if (row == nullptr) return Reply::Failure(TWCC_CAPUNSUPPORTED);
   if (!row->set) return Reply::Failure(TWCC_CAPBADOPERATION);
   if (!c || IsStringType(c->itemType) != IsStringType(row->itemType) ||

@@ -41,8 +41,10 @@ class BufferAccess {
   std::span<uint8_t> fBytes;
 };
 
-void InvertBytes(std::span<uint8_t> bytes) {
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(~b);
+// Black is 1 in vanilla flavour; the bits after the last pixel stay 0.
+void InvertPixels(std::span<uint8_t> row, int32_t cols) {
+  for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
+  if (cols % 8 != 0 && !row.empty()) row.back() &= static_cast<uint8_t>(0xFF << (8 - cols % 8));
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
   if (fVanilla) {
     const uint32_t dataBytes = StripRowBytes(fSetup, cols, plane);
     for (int32_t r = 0; r < rows; ++r)
-      InvertBytes(buffer.subspan(r * size_t{bytesPerRow}, dataBytes));
+      InvertPixels(buffer.subspan(r * size_t{bytesPerRow}, dataBytes), cols);
   }
   xfer.Compression = TWCP_NONE;
   xfer.BytesPerRow = bytesPerRow;
@@ -187,7 +189,7 @@ Reply ImageJob::WritePackedStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfe
     if (!RenderStrip(fSetup, strip, RowLayout{rowBytes, plane}, fScratchRow)) {
       return Reply::Failure(TWCC_BUMMER);
     }
-    if (fVanilla) InvertBytes(fScratchRow);
+    if (fVanilla) InvertPixels(fScratchRow, fWidth);
     const std::vector<uint8_t> packed = PackBits(fScratchRow);
     if (written + packed.size() > buffer.size()) break;
     std::memcpy(buffer.data() + written, packed.data(), packed.size());

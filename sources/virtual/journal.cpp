@@ -63,8 +63,8 @@ std::string JournalLine::ExceptionText(std::string_view message) const {
 std::string Fix32Text(int32_t raw) {
   const double value = raw / 65536.0;
   char text[32];
-  for (int precision = 1; precision <= 12; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, value);
+  for (int decimals = 0; decimals <= 6; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     if (std::llround(std::strtod(text, nullptr) * 65536.0) == raw) break;
   }
   return text;

@@ -1,0 +1,317 @@
+// Transfers in each mechanism and bit depth, feeder pages and the
+// misbehaviours a profile asks for, pixels checked against the chart.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+
+#include "vscan_fixture.h"
+#include "win/memory.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace twain;
+
+// A small frame at a low resolution keeps every case quick.
+const std::string kSmall =
+    "pixel_types = bw, gray, rgb, palette\n"
+    "frame = 0.5, 0.25, 2.5, 1.75\n"
+    "resolution = 75\n";
+
+enum class Mechanism { memoryHandle, memoryPointer, native };
+
+struct DepthCase {
+  TW_UINT16 pixelType;
+  TW_UINT16 bits;
+};
+
+const DepthCase kDepths[] = {{TWPT_BW, 1},   {TWPT_GRAY, 8}, {TWPT_GRAY, 16},
+                             {TWPT_RGB, 24}, {TWPT_RGB, 48}, {TWPT_PALETTE, 8}};
+
+class VirtualTransferTest : public VirtualScannerTest,
+                            public ::testing::WithParamInterface<std::tuple<Mechanism, DepthCase>> {
+};
+
+TEST_P(VirtualTransferTest, DeliversTheChart) {
+  const auto [mechanism, depth] = GetParam();
+  Open(kSmall);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, depth.pixelType), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, depth.bits), TWRC_SUCCESS);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(info.ImageWidth, 150);
+  EXPECT_EQ(info.ImageLength, 113);
+  EXPECT_EQ(info.BitsPerPixel, depth.bits);
+  EXPECT_EQ(info.PixelType, depth.pixelType);
+  const vscan::ExpectedImage expected = Expected(info);
+  const Delivered got = mechanism == Mechanism::native
+                            ? NativeTransfer()
+                            : MemoryTransfer(4096, mechanism == Mechanism::memoryHandle);
+  EXPECT_EQ(Compare(expected, got), "");
+  EXPECT_EQ(EndTransfer(), 0);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Mechanism, DepthCase>>& p) {
+  const char* mechanisms[] = {"MemoryHandle", "MemoryPointer", "Native"};
+  const DepthCase d = std::get<1>(p.param);
+  return std::string(mechanisms[static_cast<int>(std::get<0>(p.param))]) + "_type" +
+         std::to_string(d.pixelType) + "_bits" + std::to_string(d.bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(MechanismsAndDepths, VirtualTransferTest,
+                         ::testing::Combine(::testing::Values(Mechanism::memoryHandle,
+                                                              Mechanism::memoryPointer,
+                                                              Mechanism::native),
+                                            ::testing::ValuesIn(kDepths)),
+                         CaseName);
+
+TEST_F(VirtualScannerTest, MemoryStripsRespectTheBufferGiven) {
+  Open(kSmall);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  const Delivered got = MemoryTransfer(1000, true);
+  EXPECT_EQ(Compare(Expected(info), got), "");
+  for (const VscanRequest& r : Journal()) {
+    if (!r.Is("DAT_IMAGEMEMXFER", "MSG_GET")) continue;
+    EXPECT_EQ(r.Field("length"), "1000");
+    EXPECT_EQ(r.Field("out.rows"), r.Field("out.yoffset") == "112" ? "1" : "2");
+  }
+}
+
+struct FileCase {
+  const char* format;
+  TW_UINT16 twff;
+  std::string signature;
+};
+
+const FileCase kFiles[] = {
+    {"bmp", TWFF_BMP, "BM"},
+    {"tiff", TWFF_TIFF, "II*"},
+    {"png", TWFF_PNG, "\x89PNG"},
+    {"jpeg", TWFF_JFIF, "\xFF\xD8\xFF"},
+};
+
+class VirtualFileTest : public VirtualScannerTest,
+                        public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(VirtualFileTest, WritesTheFileItWasGiven) {
+  const FileCase& c = GetParam();
+  Open(kSmall);
+  ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  const std::string path = fEnv.WindowsDirectory() + "/scan." + c.format;
+  TW_SETUPFILEXFER setup{};
+  std::strcpy(setup.FileName, path.c_str());
+  setup.Format = c.twff;
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GE(bytes.size(), c.signature.size());
+  EXPECT_EQ(bytes.substr(0, c.signature.size()), c.signature);
+  if (c.twff == TWFF_BMP) {
+    const auto* dib = reinterpret_cast<const uint8_t*>(bytes.data()) + 14;
+    EXPECT_EQ(Compare(Expected(info), FromDib(dib, bytes.size() - 14)), "");
+  }
+  EXPECT_EQ(EndTransfer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VirtualFileTest, ::testing::ValuesIn(kFiles),
+                         [](const auto& p) { return std::string(p.param.format); });
+
+TEST_F(VirtualScannerTest, FileSetupRefusesAFormatItDoesNotWrite) {
+  Open("file_formats = bmp, png\n");
+  TW_SETUPFILEXFER setup{};
+  std::strcpy(setup.FileName, "/tmp/x.tif");
+  setup.Format = TWFF_TIFF;
+  EXPECT_EQ(Request(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup),
+            std::make_pair(TW_UINT16{TWRC_FAILURE}, TW_UINT16{TWCC_BADVALUE}));
+}
+
+const std::string kFeeder =
+    "flatbed = false\nfeeder = true\nfeeder_pages = 3\nresolution = 75\n"
+    "frame = 0, 0, 2, 1\n";
+
+TEST_F(VirtualScannerTest, FeederDeliversEachPageThenIsEmpty) {
+  Open(kFeeder);
+  StartTransfer();
+  std::vector<TW_UINT16> counts;
+  std::vector<std::vector<uint8_t>> pages;
+  for (int sheet = 0; sheet < 3; ++sheet) {
+    const TW_IMAGEINFO info = ImageInfo();
+    const Delivered got = MemoryTransfer(65536, true);
+    EXPECT_EQ(Compare(Expected(info, true, sheet), got), "") << "sheet " << sheet;
+    pages.push_back(got.data);
+    counts.push_back(EndTransfer());
+  }
+  EXPECT_EQ(counts, (std::vector<TW_UINT16>{2, 1, 0}));
+  EXPECT_NE(pages[0], pages[1]);
+  TW_USERINTERFACE ui{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Current(CAP_FEEDERLOADED), 0);
+  EXPECT_EQ(Request(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui),
+            std::make_pair(TW_UINT16{TWRC_FAILURE}, TW_UINT16{TWCC_NOMEDIA}));
+}
+
+TEST_F(VirtualScannerTest, TransferCountLimitsTheBatchAndResetDropsTheRest) {
+  Open(kFeeder);
+  ASSERT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+  StartTransfer();
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(pending.Count, 2);
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(Current(CAP_FEEDERLOADED), 1);
+}
+
+// --- Misbehaviours -------------------------------------------------------
+
+TEST_F(VirtualScannerTest, RefusesBuffersAboveItsPreferredSize) {
+  Open(kSmall + "preferred_buffer = 8192\nrefuse_buffer_above_preferred = true\n");
+  StartTransfer();
+  TW_SETUPMEMXFER sizes{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &sizes), TWRC_SUCCESS);
+  EXPECT_EQ(TW_UINT32{sizes.Preferred}, 8192u);
+  TW_UINT16 rc = 0;
+  MemoryTransfer(16384, true, &rc);
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(Compare(Expected(info), MemoryTransfer(8192, true)), "");
+}
+
+TEST_F(VirtualScannerTest, PaperJamsOnTheGivenPage) {
+  Open(kFeeder + "paper_jam_page = 2\n");
+  StartTransfer();
+  MemoryTransfer(65536, true);
+  EXPECT_EQ(EndTransfer(), 2);
+  TW_UINT16 rc = 0;
+  const Delivered partial = MemoryTransfer(4096, true, &rc);
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_PAPERJAM);
+  EXPECT_EQ(partial.height, 37);
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+}
+
+TEST_F(VirtualScannerTest, UserCancelsAtTheGivenRow) {
+  Open(kSmall + "cancel_at_row = 10\n");
+  StartTransfer();
+  TW_UINT16 rc = 0;
+  const Delivered got = MemoryTransfer(1000, true, &rc);
+  EXPECT_EQ(rc, TWRC_CANCEL);
+  EXPECT_EQ(got.height, 10);
+  EXPECT_EQ(EndTransfer(), 0);
+  ASSERT_EQ(Enable(false) == TWRC_FAILURE, true);  // still enabled: state 5
+  TW_HANDLE handle = nullptr;
+  TW_USERINTERFACE ui{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  StartTransfer();
+  EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_CANCEL);
+  EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(VirtualScannerTest, LengthIsUnknownUntilTheTransferIsDone) {
+  Open(kSmall + "unknown_length = true\n");
+  StartTransfer();
+  EXPECT_EQ(ImageInfo().ImageLength, -1);
+  const Delivered got = MemoryTransfer(4096, true);
+  TW_IMAGEINFO after = ImageInfo();
+  EXPECT_EQ(after.ImageLength, 113);
+  EXPECT_EQ(Compare(Expected(after), got), "");
+}
+
+TEST_F(VirtualScannerTest, DeliversFewerRowsThanAnnounced) {
+  Open(kSmall + "delivered_rows = 20\n");
+  StartTransfer();
+  EXPECT_EQ(ImageInfo().ImageLength, 113);
+  const Delivered got = MemoryTransfer(4096, true);
+  EXPECT_EQ(got.height, 20);
+}
+
+TEST_F(VirtualScannerTest, StripsCarryColumnOffsets) {
+  Open(kSmall + "strip_columns = 64\n");
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(Compare(Expected(info), MemoryTransfer(4096, false)), "");
+  std::set<std::string> offsets;
+  for (const VscanRequest& r : Journal()) {
+    if (r.Is("DAT_IMAGEMEMXFER", "MSG_GET")) offsets.insert(r.Field("out.xoffset"));
+  }
+  EXPECT_EQ(offsets, (std::set<std::string>{"0", "64", "128"}));
+}
+
+TEST_F(VirtualScannerTest, PlanarOnlyColourComesInPlanes) {
+  Open(kSmall + "planar_only = true\n");
+  EXPECT_EQ(SetOne(ICAP_PLANARCHUNKY, TWTY_UINT16, TWPC_CHUNKY), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(info.Planar, 1);
+  HGLOBAL block = GlobalAlloc(GHND, 1 << 20);
+  TW_UINT16 rc = TWRC_SUCCESS;
+  uint32_t rows = 0;
+  while (rc == TWRC_SUCCESS) {
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_HANDLE, 1 << 20, static_cast<void*>(block)};
+    rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    rows += xfer.Rows;
+    EXPECT_EQ(TW_UINT32{xfer.BytesPerRow} >= 150u && TW_UINT32{xfer.BytesPerRow} < 160u, true);
+  }
+  GlobalFree(block);
+  EXPECT_EQ(rc, TWRC_XFERDONE);
+  EXPECT_EQ(rows, 3u * 113u);
+}
+
+TEST_F(VirtualScannerTest, CompressedStripsUnpackToTheChart) {
+  Open(kSmall + "compression = packbits\n");
+  EXPECT_EQ(SetOne(ICAP_COMPRESSION, TWTY_UINT16, TWCP_NONE), TWRC_FAILURE);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(info.Compression, TWCP_PACKBITS);
+  EXPECT_EQ(Compare(Expected(info), MemoryTransfer(4096, true)), "");
+}
+
+TEST_F(VirtualScannerTest, VanillaOnlyDeviceSendsBlackAsOne) {
+  Open(kSmall + "vanilla_only = true\n");
+  EXPECT_EQ(SetOne(ICAP_PIXELFLAVOR, TWTY_UINT16, TWPF_CHOCOLATE), TWRC_FAILURE);
+  ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  vscan::ExpectedImage expected = Expected(info);
+  for (uint8_t& b : expected.data) b = static_cast<uint8_t>(~b);
+  EXPECT_EQ(Compare(expected, MemoryTransfer(4096, true)), "");
+}
+
+TEST_F(VirtualScannerTest, DeviceThatFailsToOpenOrEnable) {
+  OpenManagerOnly("fail_open = true\n");
+  EXPECT_EQ(OpenSource(), TWRC_FAILURE);
+}
+
+TEST_F(VirtualScannerTest, DeviceThatFailsToEnable) {
+  Open("fail_enable = true\n");
+  EXPECT_EQ(Enable(false), TWRC_FAILURE);
+  EXPECT_NE(Condition(), TWCC_SUCCESS);
+}
+
+TEST_F(VirtualScannerTest, ExceptionFromARequestReachesTheApplication) {
+  Open("throw_on = DAT_IMAGEINFO\nthrow_message = lamp failure\n");
+  StartTransfer();
+  TW_IMAGEINFO info{};
+  try {
+    Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "lamp failure");
+  }
+  const VscanRequest last = Journal().back();
+  EXPECT_EQ(last.rc, "EXCEPTION");
+  EXPECT_EQ(last.Field("exception"), "lamp failure");
+}
+
+}  // namespace
+}  // namespace korvel::test
