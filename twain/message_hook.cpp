@@ -1,26 +1,54 @@
-// First form of the hook: the source sees every message once it is enabled
-// and can ask to be closed. The transfer notices join with the transfers.
 #include "twain/message_hook.h"
 
 #include <cstdio>
+#include <string>
 
 #include "twain/connection.h"
+#include "twain/proxy_win.h"
 #include "twain/source_ops.h"
 #include "twain/trace_log.h"
+#include "twain/xfer_ready.h"
+#include "twain/xfer_ready_multi.h"
+#include "win/tick.h"
 
 namespace {
 
 constexpr const char* kRoutine = "KVTW_MessageHook";
 
-std::string EventText(unsigned message) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Event.msg=$%.4X", message);
-  return text;
+void TransferReady(TGrec& grec, MSG* msg) {
+  // The transfer pumps messages itself; a second notice meanwhile is ignored.
+  if (grec.sending) return;
+  grec.sending = true;
+  grec.nState = 6;
+  if (grec.gmulti) {
+    KVTW_XferReadyMulti(grec, msg);
+  } else {
+    KVTW_XferReady(grec);
+  }
+  if (grec.fAborting) KVTW_DisableSource(grec);
+  grec.loopTimeOutStart = GetTickCount();
+  grec.sending = false;
+  KVTW_Log(kRoutine, "Processed MSG_XFERREADY");
+  if (!grec.modal && grec.ProxyWin != nullptr && grec.ProxyWin->CloseRequested()) {
+    FreeProxyWin(grec);
+  }
+}
+
+// Ends a modeless acquisition; one asked for during a transfer ends when
+// the transfer is over, since the transfer still uses the record.
+void CloseModeless(TGrec& grec) {
+  if (grec.ProxyWin == nullptr) return;
+  if (grec.sending) {
+    grec.ProxyWin->RequestClose();
+  } else {
+    FreeProxyWin(grec);
+  }
 }
 
 }  // namespace
 
 bool KVTW_MessageHook(TGrec& grec, MSG* msg) {
+  // A modeless acquisition may free the record while this call runs.
   const bool modal = grec.modal;
   if (grec.nState < 5) {
     KVTW_Log(kRoutine, "state = " + std::to_string(grec.nState));
@@ -31,21 +59,29 @@ bool KVTW_MessageHook(TGrec& grec, MSG* msg) {
   event.pEvent = msg;
   event.TWMessage = twain::MSG_NULL;
   KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_EVENT, twain::MSG_PROCESSEVENT, &event);
-  KVTW_Log(kRoutine, EventText(event.TWMessage));
+  const uint16_t message = event.TWMessage;
+  char text[32];
+  std::snprintf(text, sizeof text, "Event.msg=$%.4x", static_cast<unsigned>(message));
+  KVTW_Log(kRoutine, text);
   const bool claimed = grec.rc == twain::TWRC_DSEVENT;
-  switch (event.TWMessage) {
+  switch (message) {
     case twain::MSG_NULL:
       KVTW_Log(kRoutine, "MSG_NULL");
+      break;
+    case twain::MSG_XFERREADY:
+      TransferReady(grec, msg);
       break;
     case twain::MSG_CLOSEDSREQ:
       KVTW_Log(kRoutine, "Processed MSG_CLOSEDSREQ");
       KVTW_DisableSource(grec);
+      if (!modal) CloseModeless(grec);
       break;
     case twain::MSG_CLOSEDSOK:
       KVTW_Log(kRoutine, "Processed MSG_CLOSEDSOK");
       grec.closedOK = true;
       KVTW_DisableSource(grec);
       KVTW_GetCustomDSData(grec);
+      if (!modal) CloseModeless(grec);
       break;
     default:
       break;

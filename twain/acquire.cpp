@@ -1,0 +1,132 @@
+#include "twain/acquire.h"
+
+#include "twain/acquire_bw_invert.h"
+#include "twain/capability_writer.h"
+#include "twain/connection.h"
+#include "twain/enable_source.h"
+#include "twain/global_settings.h"
+#include "twain/modal_loop.h"
+#include "twain/operation_guard.h"
+#include "twain/source_ops.h"
+#include "twain/trace_log.h"
+#include "twain/twain_params.h"
+#include "win/window.h"
+
+namespace {
+
+using korvel::engine::TOperationGuard;
+
+constexpr const char* kRoutine = "KVTW_Acquire";
+
+// Enables again, on every way out, the windows the enabling disabled.
+class TWindowListGuard {
+ public:
+  explicit TWindowListGuard(TGrec& grec) : fGrec(grec) {}
+  ~TWindowListGuard() { korvel::engine::EnableWindowList(fGrec); }
+  TWindowListGuard(const TWindowListGuard&) = delete;
+  TWindowListGuard& operator=(const TWindowListGuard&) = delete;
+
+ private:
+  TGrec& fGrec;
+};
+
+// The proxy window takes no input while the loop runs.
+class TProxyDisabled {
+ public:
+  explicit TProxyDisabled(HWND proxy) : fProxy(proxy) { EnableWindow(fProxy, FALSE); }
+  ~TProxyDisabled() { EnableWindow(fProxy, TRUE); }
+  TProxyDisabled(const TProxyDisabled&) = delete;
+  TProxyDisabled& operator=(const TProxyDisabled&) = delete;
+
+ private:
+  HWND fProxy;
+};
+
+TKVTransferMode TransferModeOf(TKVTwainParams& params) {
+  if (params.CompatibilityMode()) params.SetFileTransfer(true);
+  if (params.FileTransfer()) return tmFile;
+  return params.BufferedTransfer() ? tmBuffered : tmNative;
+}
+
+// State 1 to 5; a failing step undoes those before it, in reverse order.
+bool OpenAndEnable(TGrec& g, bool release) {
+  g.proxyWnd = CreateProxyWindow(g);
+  if (!KVTW_LoadSourceManager(g)) {
+    DestroyProxyWindow(g, release);
+    return false;
+  }
+  if (!KVTW_OpenSourceManager(g, g.proxyWnd)) {
+    KVTW_UnloadSourceManager(g, release);
+    DestroyProxyWindow(g, release);
+    return false;
+  }
+  if (!KVTW_OpenSource(g)) {
+    KVTW_CloseSourceManager(g, g.proxyWnd);
+    KVTW_UnloadSourceManager(g, release);
+    DestroyProxyWindow(g, release);
+    return false;
+  }
+  if (!KVTW_SetCapabilities(g) || !KVTW_EnableSource(g, g.proxyWnd)) {
+    KVTW_CloseSource(g);
+    KVTW_CloseSourceManager(g, g.proxyWnd);
+    KVTW_UnloadSourceManager(g, release);
+    DestroyProxyWindow(g, release);
+    return false;
+  }
+  return true;
+}
+
+void CloseAll(TGrec& g, bool release) {
+  KVTW_DisableSource(g);
+  KVTW_CloseSource(g);
+  KVTW_CloseSourceManager(g, g.proxyWnd);
+  KVTW_UnloadSourceManager(g, release);
+  const bool reuse =
+      KVGlobalSettings().TwainCompatibilityOptions().Contains(kvtcReuseTwainWindowHandle);
+  DestroyProxyWindow(g, !reuse);
+}
+
+}  // namespace
+
+bool KVTW_Acquire(TKVBitmap* DestBitmap, bool Multi, TKVTwainParams& TWParams,
+                  const TKVMultiCallBack& OnGetImage, TIOParams* DestIOParams,
+                  PProgressRec Progress, PKVTwainShared TwainShared, HWND CallingWnd,
+                  bool NativePixelFormat, bool* Aborting) {
+  if (!TWParams.SourceListValid()) TWParams.FillSourceList();
+  if (!TWParams.CapabilitiesValid()) TWParams.GetFromScanner();
+  if (korvel::engine::InsideTwain()) return false;
+
+  TGrec g;
+  const TOperationGuard operation(g);
+  const TWindowListGuard windows(g);
+  KVTW_InitGrec(g);
+  g.extAborting = Aborting;
+  g.NativePixelFormat = NativePixelFormat;
+  g.callingWnd = CallingWnd;
+  g.PTwainShared = TwainShared;
+  g.modal = true;
+  g.transferDone = false;
+  g.closedOK = false;
+  g.uiOnly = TWParams.ShowSettingsOnly();
+  g.gmulti = Multi;
+  g.TWParams = &TWParams;
+  KVTW_Log(kRoutine, "begin");
+  g.IOParams = DestIOParams;
+  g.fBitmap = DestBitmap;
+  g.TransferMode = TransferModeOf(TWParams);
+  g.MultiCallBack = OnGetImage;
+  g.Progress = Progress;
+  KVTW_SetAppIdentity(g);
+  KVTW_ClearErrorDetail(g);
+
+  if (!OpenAndEnable(g, operation.Release())) return false;
+  {
+    const TProxyDisabled proxy(g.proxyWnd);
+    KVTW_ModalEventLoop(g);
+  }
+  CloseAll(g, operation.Release());
+  if (g.fBitmap != nullptr && g.BWToInvert) korvel::engine::InvertBlackAndWhite(*g.fBitmap);
+  const bool result = g.transferDone || (g.closedOK && g.uiOnly);
+  KVTW_Log(kRoutine, "end");
+  return result;
+}

@@ -1,0 +1,138 @@
+#include "twain/file_transfer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "image/image_file.h"
+#include "image/io_params.h"
+#include "twain/connection.h"
+#include "twain/global_settings.h"
+#include "twain/native_transfer.h"
+#include "twain/trace_log.h"
+#include "win/files.h"
+
+namespace {
+
+constexpr size_t kLongestName = 254;
+constexpr int kNameAttempts = 64;
+constexpr const char* kFallbackName = "~kvtwain.bmp";
+
+std::string TransferDirectory() {
+  if (!KVGlobalSettings().TempPath().empty()) return KVGlobalSettings().TempPath();
+  char buf[251] = {};
+  const DWORD length = GetTempPathA(sizeof buf, buf);
+  return length < sizeof buf ? std::string(buf, length) : std::string();
+}
+
+std::string RandomName(const std::string& dir) {
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<uint32_t> below(0, 2147483646);
+  char name[32];
+  std::snprintf(name, sizeof name, "~kvtemp-%.8X.bmp", static_cast<unsigned>(below(generator)));
+  return dir + name;
+}
+
+bool CreateExclusively(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A name that does not exist yet, created; empty when none could be.
+std::string CreateTransferFile() {
+  const std::string dir = TransferDirectory();
+  if (RandomName(dir).size() <= kLongestName) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const std::string name = RandomName(dir);
+      if (Exists(name)) continue;
+      if (CreateExclusively(name)) return name;
+      if (!Exists(name)) return {};
+    }
+    return {};
+  }
+  const std::string fallback = dir + kFallbackName;
+  const std::string name = fallback.size() <= kLongestName ? fallback : kFallbackName;
+  return CreateExclusively(name) ? name : std::string();
+}
+
+// Deletes the transfer file when the transfer is over, however it ends.
+class TTransferFile {
+ public:
+  explicit TTransferFile(std::string path) : fPath(std::move(path)) {}
+  ~TTransferFile() {
+    if (!fPath.empty()) DeleteFileA(fPath.c_str());
+  }
+  TTransferFile(const TTransferFile&) = delete;
+  TTransferFile& operator=(const TTransferFile&) = delete;
+
+ private:
+  std::string fPath;
+};
+
+uint16_t RequestedFormat(uint16_t current) {
+  switch (current) {
+    case twain::TWFF_TIFF:
+    case twain::TWFF_BMP:
+    case twain::TWFF_JFIF:
+    case twain::TWFF_PNG:
+      return current;
+    default:
+      return twain::TWFF_BMP;
+  }
+}
+
+}  // namespace
+
+bool GetTransferFileName(twain::TW_STR255& FileName) {
+  std::memset(FileName, 0, sizeof FileName);
+  const std::string name = CreateTransferFile();
+  std::memcpy(FileName, name.data(), std::min(name.size(), sizeof FileName - 1));
+  return !name.empty();
+}
+
+namespace korvel::engine {
+
+void FileTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& describeAgain) {
+  const char* const routine = grec.gmulti ? "KVTW_XferReadyMulti" : "KVTW_XferReady";
+  KVTW_Log(routine, "File transfer mode");
+  twain::TW_SETUPFILEXFER setup{};
+  KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_SETUPFILEXFER, twain::MSG_GET, &setup);
+  const bool created = GetTransferFileName(setup.FileName);
+  const TTransferFile file(created ? setup.FileName : "");
+  if (!created) {
+    KVTW_Log(routine, "No transfer file");
+    grec.nState = 6;
+    grec.fAborting = true;
+    return;
+  }
+  setup.Format = RequestedFormat(setup.Format);
+  setup.VRefNum = 0;
+  KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_SETUPFILEXFER, twain::MSG_SET, &setup);
+  KVTW_DS(grec, twain::DG_IMAGE, twain::DAT_IMAGEFILEXFER, twain::MSG_GET, nullptr);
+  if (grec.rc != twain::TWRC_XFERDONE) {
+    TransferNotDone(grec, routine);
+    return;
+  }
+  KVTW_Log(routine, "TWRC_XFERDONE");
+  grec.nState = 7;
+  grec.transferDone = true;
+  if (t.DelayImageInfo && !describeAgain()) {
+    grec.transferDone = false;
+    grec.fAborting = true;
+    return;
+  }
+  if (grec.fBitmap == nullptr) return;
+  // The loader's own parameters: what the source reported stays in IOParams.
+  TIOParams loaded;
+  LoadImageFile(setup.FileName, *grec.fBitmap, loaded);
+}
+
+}  // namespace korvel::engine

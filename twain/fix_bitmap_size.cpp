@@ -1,0 +1,22 @@
+#include "twain/fix_bitmap_size.h"
+
+#include <cstdio>
+
+#include "image/bitmap.h"
+#include "twain/global_settings.h"
+#include "twain/trace_log.h"
+
+void FixBitmapSize(TGrec& grec) {
+  const RECT& r = grec.ReceivedRect;
+  if (grec.fBitmap == nullptr ||
+      !KVGlobalSettings().TwainCompatibilityOptions().Contains(kvtcCropBufferedTransferImage) ||
+      r.left == 2147483647 || r.top == 2147483647 || r.right == 0 || r.bottom == 0) {
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%u %u %u %u", static_cast<unsigned>(r.left),
+                static_cast<unsigned>(r.top), static_cast<unsigned>(r.right),
+                static_cast<unsigned>(r.bottom));
+  KVTW_Log("FixBitmapSize", text);
+  grec.fBitmap->Crop(r, kvWhite);
+}

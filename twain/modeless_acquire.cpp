@@ -1,0 +1,103 @@
+#include "twain/modeless_acquire.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "twain/capability_writer.h"
+#include "twain/connection.h"
+#include "twain/enable_source.h"
+#include "twain/global_settings.h"
+#include "twain/proxy_win.h"
+#include "twain/source_ops.h"
+#include "twain/trace_log.h"
+#include "twain/twain_params.h"
+
+namespace {
+
+TKVTransferMode TransferModeOf(const TKVTwainParams& params) {
+  if (params.FileTransfer()) return tmFile;
+  return params.BufferedTransfer() ? tmBuffered : tmNative;
+}
+
+// State 1 to 5 with the proxy window as parent; a failing step undoes those
+// before it. The proxy window itself is the caller's to free.
+bool OpenAndEnable(TGrec& g, bool release) {
+  const HWND window = g.ProxyWin->handle;
+  if (!KVTW_LoadSourceManager(g)) return false;
+  if (!KVTW_OpenSourceManager(g, window)) {
+    KVTW_UnloadSourceManager(g, release);
+    return false;
+  }
+  if (!KVTW_OpenSource(g)) {
+    KVTW_CloseSourceManager(g, window);
+    KVTW_UnloadSourceManager(g, release);
+    return false;
+  }
+  if (!KVTW_SetCapabilities(g) || !KVTW_EnableSource(g, window)) {
+    KVTW_CloseSource(g);
+    KVTW_CloseSourceManager(g, window);
+    KVTW_UnloadSourceManager(g, release);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PGrec KVTWAINAcquireOpen(TKVTwainParams& TWParams, PKVTwainShared TwainShared, TIOParams* IOParams,
+                         const TKVTWCloseCallBack& OnClose, const TKVMultiCallBack& OnGetImage,
+                         void*, bool NativePixelFormat) {
+  const bool release =
+      KVGlobalSettings().TwainCompatibilityOptions().Contains(kvtcReleaseTwainResources);
+  auto record = std::make_unique<TGrec>();
+  TGrec& g = *record;
+  KVTW_InitGrec(g);
+  g.transferDone = false;
+  g.closedOK = false;
+  g.TWParams = &TWParams;
+  g.NativePixelFormat = NativePixelFormat;
+  g.PTwainShared = TwainShared;
+  g.modal = false;
+  g.IOParams = IOParams;
+  g.TransferMode = TransferModeOf(TWParams);
+  g.MultiCallBack = OnGetImage;
+  g.Progress = nullptr;
+  g.gmulti = true;
+  g.closeCallbackProc = OnClose;
+  KVTW_SetAppIdentity(g);
+  KVTW_ClearErrorDetail(g);
+  // From here on the proxy window object owns the record.
+  g.ProxyWin = std::make_unique<TKVProxyWin>(record.release()).release();
+  if (!OpenAndEnable(g, release)) {
+    FreeProxyWin(g);
+    return nullptr;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "result= %p", static_cast<void*>(&g));
+  KVTW_Log("KVTWAINAcquireOpen", text);
+  return &g;
+}
+
+void KVTWAINAcquireClose(PGrec& grec) {
+  static const char* const kRoutine = "KVTWAINAcquireClose";
+  KVTW_Log(kRoutine, "begin");
+  if (grec != nullptr) FreeProxyWin(*std::exchange(grec, nullptr));
+  KVTW_Log(kRoutine, "end");
+}
+
+void _KVTWAINAcquireClose(PGrec& grec) {
+  static const char* const kRoutine = "_KVTWAINAcquireClose";
+  KVTW_Log(kRoutine, "begin");
+  if (grec == nullptr) return;
+  KVTW_DisableSource(*grec);
+  KVTW_CloseSource(*grec);
+  KVTW_CloseSourceManager(*grec, grec->hwndSM);
+  // A modeless acquisition always unloads the manager library when it ends.
+  KVTW_UnloadSourceManager(*grec, true);
+  const TKVTWCloseCallBack onClose = grec->closeCallbackProc;
+  std::unique_ptr<TGrec> owned(std::exchange(grec, nullptr));
+  owned.reset();
+  if (onClose) onClose();
+  KVTW_Log(kRoutine, "end");
+}
