@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "qtwin/gui.h"
+#include "select_dialog.h"
+
 namespace korvel::dsm {
 
 std::optional<size_t> ChooseSource(const std::vector<std::string>& names, size_t defaultIndex,
-                                   HWND /*parent*/) {
+                                   HWND parent) {
+  if (qtwin::GuiRunning()) return RunSelectDialog(names, defaultIndex, parent);
   return ChooseSourceWithoutGui(names, defaultIndex);
 }
 

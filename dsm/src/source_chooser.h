@@ -1,5 +1,5 @@
-// The choice behind MSG_USERSELECT. The selection dialog plugs in here; until
-// then, and whenever no GUI runs, the choice is steered by KORVEL_DSM_USERSELECT:
+// The choice behind MSG_USERSELECT: the selection dialog when a GUI
+// application runs; without one the choice is steered by KORVEL_DSM_USERSELECT:
 // unset or "default" picks the default source, "cancel" or "none" cancels,
 // any other value picks the source of that product name (cancel when none).
 #pragma once
