@@ -299,7 +299,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
   fSettingsOnly = settingsOnly;
   fState = 5;
   if (show) {
-    fDialog = MakeSourceDialog();
+    fDialog = MakeSourceDialog(fParent);
     fDialog->Open(fProfile, settingsOnly, [this](DialogAction action) { OnUserAction(action); });
   } else {
     Notify(MSG_XFERREADY);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "qtwin/gui.h"
+#include "sources/virtual/scan_dialog.h"
+
 namespace vscan {
 namespace {
 
@@ -30,8 +33,9 @@ SourceDialogFactory& Factory() {
 
 void SetSourceDialogFactory(SourceDialogFactory factory) { Factory() = std::move(factory); }
 
-std::unique_ptr<SourceDialog> MakeSourceDialog() {
+std::unique_ptr<SourceDialog> MakeSourceDialog(HWND parent) {
   if (Factory()) return Factory()();
+  if (korvel::qtwin::GuiRunning()) return MakeScanDialog(parent);
   return std::make_unique<ScriptedDialog>();
 }
 

@@ -1,12 +1,13 @@
 // The source's own dialog, seen from the protocol: it opens at enabling and
-// reports what the user presses. Until a GUI dialog is plugged in through
-// SetSourceDialogFactory, the profile says what the user does.
+// reports what the user presses. With a GUI application running it is a Qt
+// dialog; without one the profile says what the user does.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "sources/virtual/device/profile.h"
+#include "win/types.h"
 
 namespace vscan {
 
@@ -26,6 +27,7 @@ using SourceDialogFactory = std::function<std::unique_ptr<SourceDialog>()>;
 
 // Installs the dialog of a GUI (empty: back to the profile's user).
 void SetSourceDialogFactory(SourceDialogFactory factory);
-std::unique_ptr<SourceDialog> MakeSourceDialog();
+// parent: the window given at enabling.
+std::unique_ptr<SourceDialog> MakeSourceDialog(HWND parent);
 
 }  // namespace vscan

@@ -1,0 +1,17 @@
+// The source's dialog on a running GUI: the device's name as its title,
+// Scan (OK in settings-only mode) and Cancel, and a progress bar while the
+// transfers run. It is modeless: the application's loop, or the engine's,
+// keeps running, and each press goes to the source as the answer.
+#pragma once
+
+#include <memory>
+
+#include "sources/virtual/source_dialog.h"
+#include "win/types.h"
+
+namespace vscan {
+
+// parent: the window given at enabling, the owner of the dialog's window.
+std::unique_ptr<SourceDialog> MakeScanDialog(HWND parent);
+
+}  // namespace vscan
