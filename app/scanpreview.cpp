@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "acquire/korvel_io.h"
 #include "rtl/convert.h"
 #include "rtl/exceptions.h"
 
@@ -109,7 +110,7 @@ void Tscanpreview_form::PlaceControls() {
   img.SetParent(this);
   img.SetBounds(9, 51, 532, 431);
   img.SetAnchors({akLeft, akTop, akRight, akBottom});
-  img.SetMouseInteractGeneral(TKVMouseInteract{miSelect});
+  img.SetMouseInteractGeneral(TKVMouseInteractGeneral{miSelect});
   img.SetAutoStretch(true);
   img.SetAutoShrink(true);
   img.SetLegacyBitmap(true);

@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include "acquire/korvel_io.h"
 #include "app/scanpreview.h"
 
 namespace {

@@ -1,0 +1,68 @@
+// The program as a person meets it: the virtual scanner installed with two
+// devices, the application started and its main window shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/scanpreview.h"
+#include "app/unit1.h"
+#include "person.h"
+#include "sources/virtual/device/expect.h"
+#include "twain_test_environment.h"
+#include "vcl/application.h"
+
+namespace e2e {
+
+// The first source of the list: colour, the preview comes from it.
+inline const std::string kFirstProfile =
+    "product_name = E2E First\n"
+    "glass_size = 5, 4\n"
+    "resolutions = 72, 150, 300\n"
+    "resolution = 150\n";
+// The second one, picked with "Select scanner...": grey only, so its scans
+// cannot pass for the first one's.
+inline const std::string kSecondProfile =
+    "product_name = E2E Second\n"
+    "glass_size = 5, 4\n"
+    "resolutions = 72, 150, 300\n"
+    "pixel_types = gray\n";
+
+struct Area {
+  double left, top, right, bottom;  // inches
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest();
+  ~ProgramTest() override;
+
+  TKVAcquireParams& MainParams();
+  // Runs act on the preview dialog once it is shown.
+  void InPreview(const std::string& what, std::function<void(Tscanpreview_form&)> act);
+  // Confirms the error box once it opens and keeps its text.
+  void ExpectErrorBox(const std::string& what);
+
+  // Requests of a kind the virtual scanner received ("MSG_ENABLEDS").
+  std::vector<std::vector<std::string>> Requests(const std::string& message) const;
+  // The expected image of a scan of a profile's glass.
+  static vscan::ExpectedImage Expected(const std::string& profile, const vscan::Frame& frame,
+                                       int32_t dpi, uint16_t pixelType, uint16_t bits,
+                                       vscan::DestFormat format);
+  static vscan::Frame WholeGlass(const std::string& profile);
+  static vscan::Frame FrameOf(const Area& area);
+  // The first pixel where the view's image differs, or nothing.
+  static std::optional<std::string> Difference(const vscan::ExpectedImage& expected,
+                                               TKorvelView& view);
+
+  korvel::test::TwainTestEnvironment env;
+  TApplication app;
+  TForm1* form = nullptr;
+  Person person;
+  std::vector<std::string> errorBoxTexts;
+};
+
+}  // namespace e2e
