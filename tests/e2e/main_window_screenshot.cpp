@@ -1,0 +1,58 @@
+// Runs the whole road on the build's demonstration scanner, as a person
+// would: "Acquire...", a rectangle dragged over the bar chart of the preview,
+// "Acquire"; then saves the main window as a PNG and closes it.
+#include <QApplication>
+#include <QImage>
+#include <cstdio>
+
+#include "app/scanpreview.h"
+#include "app/unit1.h"
+#include "person.h"
+#include "vcl/application.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <main-window.png>\n", argv[0]);
+    return 2;
+  }
+  const QString output = QString::fromLocal8Bit(argv[1]);
+  TApplication application;
+  application.Initialize(argc, argv);
+  application.SetMainFormOnTaskBar(true);
+  TForm1& form = application.CreateForm<TForm1>();
+
+  bool saved = false;
+  bool commandEnded = false;
+  e2e::Person person;
+  person.Then(
+      "the main window", [&form] { return form.Widget()->isVisible(); },
+      [&form, &commandEnded] {
+        e2e::Click(form.Button1);
+        commandEnded = true;
+      });
+  person.Then(
+      "the preview",
+      [] { return scanpreview_form != nullptr && scanpreview_form->Widget()->isVisible(); },
+      [] {
+        // The bars of the chart: 5.15, 4.7 to 7.85, 6.45 inches at 72 dpi.
+        e2e::DragOnImage(scanpreview_form->img, {371, 338}, {565, 464});
+        e2e::Click(scanpreview_form->ok_but);
+      });
+  person.Then(
+      "the scan in the main window", [&commandEnded] { return commandEnded; },
+      [&form, &saved, &output] {
+        saved = form.Widget()->grab().toImage().save(output, "PNG");
+        form.Widget()->close();
+      });
+  application.Run();
+
+  if (!person.Stuck().empty()) {
+    std::fprintf(stderr, "never came: %s\n", person.Stuck().c_str());
+    return 1;
+  }
+  if (!saved) {
+    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
