@@ -1,0 +1,141 @@
+// Multi-image acquisitions from the feeder: one callback per page with its
+// own image, a jam that ends the run, the caller's abort flags, and the
+// parameters record the callback hands back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquire_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+struct Delivered {
+  std::string difference;
+  int32_t width;
+  int32_t height;
+  int32_t dpiX;
+};
+
+class MultiFeederTest : public AcquireFixture {
+ protected:
+  void Feeder(const std::string& extra, int pages = 3) {
+    UseProfile("feeder = yes\nfeeder_pages = " + std::to_string(pages) +
+               "\nfeeder_enabled = yes\n" + extra);
+    Request(100, twain::TWPT_RGB, 24, frame);
+    params.SetFeederEnabled(true);
+  }
+
+  // Sheet s of the feeder is chart page 2 s + 1 (its front side).
+  bool AcquireAll(bool* aborting = nullptr, PProgressRec progress = nullptr) {
+    const TKVMultiCallBack onImage = [this](TKVBitmap* image, TIOParams*& record, int32_t dpiX,
+                                            int32_t) {
+      const int32_t page = 2 * static_cast<int32_t>(delivered.size()) + 1;
+      delivered.push_back(
+          Delivered{ColourDifference(Expected(100, twain::TWPT_RGB, 24, frame, page), *image),
+                    image->Width(), image->Height(), dpiX});
+      if (onEach) onEach(record);
+    };
+    return KVTW_Acquire(nullptr, true, params, onImage, nullptr, progress, &params.TwainShared,
+                        nullptr, false, aborting);
+  }
+
+  InchFrame frame{1, 1, 2.5, 2};
+  std::vector<Delivered> delivered;
+  std::function<void(TIOParams*&)> onEach;
+};
+
+TEST_F(MultiFeederTest, EveryPageReachesTheCallbackWithItsOwnImage) {
+  Feeder("");
+  ASSERT_TRUE(AcquireAll()) << testing::PrintToString(trace.Entries());
+  ASSERT_EQ(delivered.size(), 3u);
+  for (const Delivered& page : delivered) {
+    EXPECT_EQ(page.difference, "");
+    EXPECT_EQ(page.width, 150);
+    EXPECT_EQ(page.height, 100);
+    EXPECT_EQ(page.dpiX, 100);
+  }
+  std::vector<std::string> counts;
+  for (const std::string& line : Requests("DG_CONTROL\tDAT_PENDINGXFERS\tMSG_ENDXFER")) {
+    counts.push_back(line.substr(line.find("out.count=")));
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"out.count=2", "out.count=1", "out.count=0"}));
+  EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : Getting another image"), 3);
+}
+
+TEST_F(MultiFeederTest, JamOnTheSecondPageCancelsAndEndsTheRun) {
+  Feeder("paper_jam_page = 2\n");
+  EXPECT_TRUE(AcquireAll()) << "the first page was delivered";
+  EXPECT_TRUE(trace.Has("KVTW_XferReadyMulti : Cancelling"));
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].difference, "");
+  EXPECT_EQ(Requests("DG_CONTROL\tDAT_USERINTERFACE\tMSG_DISABLEDS").size(), 1u);
+}
+
+TEST_F(MultiFeederTest, CallersAbortFlagEndsTheRunAfterTheImage) {
+  Feeder("");
+  bool aborting = false;
+  onEach = [&aborting](TIOParams*&) { aborting = true; };
+  EXPECT_TRUE(AcquireAll(&aborting));
+  EXPECT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(trace.Has("KVTW_XferReadyMulti : Ending : ABORTED, image info not available!"));
+}
+
+TEST_F(MultiFeederTest, ProgressAbortSetDuringAnImageTakesEffectBeforeTheNext) {
+  Feeder("preferred_buffer = 4096\n");
+  KVGlobalSettings().SetTwainTransferBufferSize(4096);
+  bool aborting = false;
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  std::vector<int32_t> reported;
+  progress.OnProgress = [&](void*, int32_t per) {
+    reported.push_back(per);
+    if (per >= 30) aborting = true;
+  };
+  AcquireAll(nullptr, &progress);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].difference, "") << "the image under way is finished";
+  EXPECT_GE(reported.back(), 30) << "no abort test inside the image";
+  EXPECT_TRUE(trace.Has("KVTW_XferReadyMulti : Ending : Aborting = true!"));
+}
+
+TEST_F(MultiFeederTest, RecordStoredByTheCallbackReceivesTheImagesDescription) {
+  Feeder("", 2);
+  std::vector<std::unique_ptr<TIOParams>> records;
+  onEach = [&records](TIOParams*& record) {
+    records.push_back(std::make_unique<TIOParams>());
+    record = records.back().get();
+  };
+  ASSERT_TRUE(AcquireAll());
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record->Width(), 150);
+    EXPECT_EQ(record->Height(), 100);
+    EXPECT_EQ(record->DpiX(), 100);
+    EXPECT_EQ(record->BitsPerSample(), 8);
+    EXPECT_EQ(record->SamplesPerPixel(), 3);
+  }
+}
+
+TEST_F(MultiFeederTest, UnknownLengthsAreStoredAndWrittenOncePerPage) {
+  Feeder("unknown_length = yes\npreferred_buffer = 4096\n", 2);
+  KVGlobalSettings().SetTwainTransferBufferSize(4096);
+  ASSERT_TRUE(AcquireAll());
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[1].difference, "");
+  EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : Copy buffer 0"), 2);
+}
+
+TEST_F(MultiFeederTest, PlanarColourFallsBackToNativeForEveryPage) {
+  Feeder("planar_only = yes\n", 2);
+  ASSERT_TRUE(AcquireAll());
+  ASSERT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered[1].difference, "");
+  EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : Native transfer mode"), 2);
+  EXPECT_TRUE(Requests("DG_IMAGE\tDAT_IMAGEMEMXFER").empty());
+}
+
+}  // namespace
+}  // namespace korvel::test
