@@ -1,0 +1,161 @@
+// The virtual scanner's own dialog, shown at enabling with the dialog on.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <vector>
+
+#include "dialog_finder.h"
+#include "vcl/form.h"
+#include "vscan_fixture.h"
+#include "win/hook.h"
+#include "win/window.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace twain;
+
+// Activations the CBT hook heard of; it moves each window as a centring
+// hook does.
+std::vector<HWND> gActivated;
+constexpr int kHookLeft = 123;
+constexpr int kHookTop = 45;
+
+LRESULT CALLBACK RecordActivation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const auto window = reinterpret_cast<HWND>(wParam);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+    if ((style & (WS_POPUP | WS_DLGFRAME)) != 0) {
+      gActivated.push_back(window);
+      SetWindowPos(window, nullptr, kHookLeft, kHookTop, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The application's form, and a hidden proxy window owned by it as the
+// parent given at enabling, as the engine gives it.
+class ScanDialogTest : public VirtualScannerTest {
+ protected:
+  void SetUp() override {
+    VirtualScannerTest::SetUp();
+    fForm.SetCaption("Calling window");
+    fForm.SetClientWidth(500);
+    fForm.SetClientHeight(400);
+    fForm.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.Widget()));
+    DestroyWindow(fWindow);
+    fWindow =
+        CreateWindowExA(0, "STATIC", "Acquire Proxy", WS_POPUPWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, fForm.Handle(), nullptr, nullptr, nullptr);
+    ASSERT_NE(fWindow, nullptr);
+  }
+
+  // The dialog of the device, visible now.
+  QDialog* Dialog() { return VisibleDialog(kDeviceName); }
+
+  TForm fForm{nullptr};
+};
+
+struct PressCase {
+  const char* name;
+  TW_UINT16 enable;
+  const char* button;
+  TW_UINT16 expected;
+};
+
+class ScanDialogPressTest : public ScanDialogTest,
+                            public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(ScanDialogPressTest, APressReachesTheApplicationThroughDatEvent) {
+  Open("");
+  ASSERT_EQ(Enable(true, GetParam().enable), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(NextSourceMessage(), MSG_NULL) << "nothing before the user presses";
+  ASSERT_TRUE(Click(*dialog, GetParam().button));
+  EXPECT_EQ(NextSourceMessage(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ScanDialogPressTest,
+    ::testing::Values(PressCase{"Scan", MSG_ENABLEDS, "Scan", MSG_XFERREADY},
+                      PressCase{"Cancel", MSG_ENABLEDS, "Cancel", MSG_CLOSEDSREQ},
+                      PressCase{"SettingsOk", MSG_ENABLEDSUIONLY, "OK", MSG_CLOSEDSOK},
+                      PressCase{"SettingsCancel", MSG_ENABLEDSUIONLY, "Cancel", MSG_CLOSEDSREQ}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScanDialogTest, SettingsOnlyModeOffersOkInsteadOfScan) {
+  Open("");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDSUIONLY), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(ButtonOf(*dialog, "OK"), nullptr);
+  EXPECT_EQ(ButtonOf(*dialog, "Scan"), nullptr);
+  EXPECT_NE(ButtonOf(*dialog, "Cancel"), nullptr);
+}
+
+TEST_F(ScanDialogTest, ShowsProgressWhileTheScanRuns) {
+  Open("resolution = 75\n");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDS), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  auto* progress = dialog->findChild<QProgressBar*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_FALSE(progress->isVisible());
+  ASSERT_TRUE(Click(*dialog, "Scan"));
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_FALSE(ButtonOf(*dialog, "Scan")->isEnabled());
+  ASSERT_EQ(NextSourceMessage(), MSG_XFERREADY);
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+  // Ready for another scan; the dialog stays until the source is disabled.
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(ButtonOf(*dialog, "Scan")->isEnabled());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(ScanDialogTest, IsADialogWindowOwnedByTheParentThatAHookSeesActivated) {
+  Open("");
+  gActivated.clear();
+  const HHOOK hook = SetWindowsHookExA(WH_CBT, &RecordActivation, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const TW_UINT16 rc = Enable(true, MSG_ENABLEDS);
+  UnhookWindowsHookEx(hook);
+  ASSERT_EQ(rc, TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  const HWND window = WindowOf(*dialog);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(gActivated, std::vector<HWND>{window});
+  EXPECT_EQ(GetActiveWindow(), window);
+  EXPECT_EQ(GetWindow(window, GW_OWNER), fWindow);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+  // The hook placed the dialog itself, and it is shown above the form.
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(kHookLeft, kHookTop));
+  EXPECT_EQ(dialog->parentWidget(), fForm.Widget());
+}
+
+TEST_F(ScanDialogTest, DisablingTheSourceClosesTheDialog) {
+  Open("");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDS), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  const HWND window = WindowOf(*dialog);
+  TW_USERINTERFACE ui{0, 0, fWindow};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ScanDialogTest, WithoutTheDialogNothingIsShown) {
+  Open("");
+  ASSERT_EQ(Enable(false, MSG_ENABLEDS), TWRC_SUCCESS);
+  EXPECT_EQ(Dialog(), nullptr);
+  EXPECT_EQ(NextSourceMessage(), MSG_XFERREADY);
+}
+
+}  // namespace
+}  // namespace korvel::test
