@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "sources/virtual/global_block.h"
 #include "sources/virtual/names.h"
 
 namespace vscan {
@@ -107,10 +109,11 @@ Container Capabilities::Describe(const CapabilityRow& row, uint16_t msg) const {
 }
 
 Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
+  const RawAnswer* raw = fProfile.RawAnswerFor(capability.Cap);
+  if (raw != nullptr && msg != MSG_QUERYSUPPORT) return GetRaw(*raw, capability);
   Container c;
   if (capability.Cap == CAP_SUPPORTEDCAPS && Find(CAP_SUPPORTEDCAPS) == nullptr &&
-      std::ranges::find(fProfile.refusedCapabilities, CAP_SUPPORTEDCAPS) ==
-          fProfile.refusedCapabilities.end()) {
+      !fProfile.Refuses(CAP_SUPPORTEDCAPS)) {
     if (msg == MSG_QUERYSUPPORT) {
       c = Container{TWON_ONEVALUE, TWTY_INT32, {{kQueryGet | kQueryGetCurrent, {}}}};
     } else {
@@ -130,6 +133,17 @@ Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
   }
   capability.ConType = c.conType;
   capability.hContainer = BuildContainer(c);
+  return Reply::Success();
+}
+
+Reply Capabilities::GetRaw(const RawAnswer& raw, TW_CAPABILITY& capability) {
+  GlobalBlock block(raw.bytes.size());
+  {
+    GlobalLockScope lock(block.Handle());
+    std::memcpy(lock.Bytes().data(), raw.bytes.data(), raw.bytes.size());
+  }
+  capability.ConType = raw.conType;
+  capability.hContainer = block.Release();
   return Reply::Success();
 }
 
@@ -237,12 +251,17 @@ Reply Capabilities::Set(const TW_CAPABILITY& capability, JournalLine& line) {
   const std::optional<Container> c = ReadContainer(capability);
   if (c) JournalContainer(*c, line);
   if (row == nullptr && capability.Cap == CAP_SUPPORTEDCAPS &&
-      std::ranges::find(fProfile.refusedCapabilities, CAP_SUPPORTEDCAPS) ==
-          fProfile.refusedCapabilities.end()) {
+      !fProfile.Refuses(CAP_SUPPORTEDCAPS)) {
     return Reply::Failure(TWCC_CAPBADOPERATION);
   }
   if (row == nullptr) return Reply::Failure(TWCC_CAPUNSUPPORTED);
   if (!row->set) return Reply::Failure(TWCC_CAPBADOPERATION);
+  if (std::ranges::find(fProfile.refusedSets, row->cap) != fProfile.refusedSets.end()) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
+  if (std::ranges::find(fProfile.ignoredSets, row->cap) != fProfile.ignoredSets.end()) {
+    return Reply::Success();
+  }
   if (!c || IsStringType(c->itemType) != IsStringType(row->itemType) ||
       !(IsStringType(c->itemType) || IsNumericType(c->itemType))) {
     return Reply::Failure(TWCC_BADVALUE);

@@ -47,6 +47,7 @@ class Capabilities {
   };
 
   const CapabilityRow* Find(uint16_t cap) const;
+  static Reply GetRaw(const RawAnswer& raw, twain::TW_CAPABILITY& capability);
   Choices ChoicesOf(const CapabilityRow& row) const;
   CapValue DefaultOf(const CapabilityRow& row) const;
   Container Describe(const CapabilityRow& row, uint16_t msg) const;

@@ -339,9 +339,7 @@ std::vector<CapabilityRow> CapabilityRows(const DeviceProfile& p) {
   // After the feeder: the standard sizes depend on the area it selects.
   rows.push_back(SupportedSizes(p));
 
-  std::erase_if(rows, [&p](const CapabilityRow& row) {
-    return std::ranges::find(p.refusedCapabilities, row.cap) != p.refusedCapabilities.end();
-  });
+  std::erase_if(rows, [&p](const CapabilityRow& row) { return p.Refuses(row.cap); });
   return rows;
 }
 

@@ -35,7 +35,7 @@ Settings Settings::Initial(const DeviceProfile& profile) {
   s.feederEnabled = profile.feeder && (profile.feederEnabledDefault || !profile.flatbed);
   s.frame = profile.InitialFrame(s.feederEnabled);
   s.pixelFlavor = profile.vanillaOnly ? twain::TWPF_VANILLA : twain::TWPF_CHOCOLATE;
-  s.planarChunky = profile.planarOnly ? twain::TWPC_PLANAR : twain::TWPC_CHUNKY;
+  s.planarChunky = profile.planarOnly ? twain::TWPC_PLANAR : profile.defaultPlanarChunky;
   s.xferMech = FirstOr(profile.transferMechanisms, twain::TWSX_NATIVE);
   s.compression = profile.compression;
   s.fileFormat = FirstOr(profile.fileFormats, profile.defaultFileFormat);

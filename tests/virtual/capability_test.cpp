@@ -223,5 +223,55 @@ TEST_F(VirtualScannerTest, RefusedCapabilitiesAreUnsupported) {
   EXPECT_EQ(std::ranges::find(supported.items, ICAP_BRIGHTNESS), supported.items.end());
 }
 
+TEST_F(VirtualScannerTest, RefusingAllAnswersNoCapabilityAtAll) {
+  Open("refuse_capabilities = all\n");
+  for (TW_UINT16 cap : {CAP_SUPPORTEDCAPS, ICAP_XRESOLUTION, ICAP_UNITS, CAP_INDICATORS}) {
+    ReadContainer got;
+    EXPECT_EQ(GetCap(cap, MSG_GET, got), TWRC_FAILURE) << std::hex << cap;
+    EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
+  }
+  EXPECT_EQ(SetOne(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_FAILURE);
+}
+
+TEST_F(VirtualScannerTest, RefusedAndIgnoredSetsKeepTheValue) {
+  Open("refuse_set = ICAP_XFERMECH\nignore_set = ICAP_PIXELFLAVOR\n");
+  EXPECT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  EXPECT_EQ(Current(ICAP_XFERMECH), TWSX_NATIVE);
+  EXPECT_EQ(SetOne(ICAP_PIXELFLAVOR, TWTY_UINT16, TWPF_VANILLA), TWRC_SUCCESS);
+  EXPECT_EQ(Current(ICAP_PIXELFLAVOR), TWPF_CHOCOLATE);
+  const std::vector<VscanRequest> journal = Journal();
+  const auto sets = std::ranges::count_if(journal, [](const VscanRequest& r) {
+    return r.Is("DAT_CAPABILITY", "MSG_SET") && r.Field("value") != "";
+  });
+  EXPECT_EQ(sets, 2) << "both sends are journaled";
+}
+
+TEST_F(VirtualScannerTest, RawAnswersAreTheBytesGiven) {
+  // A resolution of -1 dpi, and a Boolean as an enumeration of two.
+  Open(
+      "raw_answers = ICAP_XRESOLUTION ONEVALUE 0700ffff0000, "
+      "CAP_INDICATORS ENUMERATION 060002000000010000000000000001000000\n");
+  ReadContainer res;
+  ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GET, res), TWRC_SUCCESS);
+  EXPECT_EQ(res.conType, TWON_ONEVALUE);
+  EXPECT_EQ(res.items, std::vector<double>{-1});
+  ReadContainer current;
+  ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GETCURRENT, current), TWRC_SUCCESS);
+  EXPECT_EQ(current.items, std::vector<double>{-1});
+  ReadContainer indicators;
+  ASSERT_EQ(GetCap(CAP_INDICATORS, MSG_GET, indicators), TWRC_SUCCESS);
+  EXPECT_EQ(indicators.conType, TWON_ENUMERATION);
+  EXPECT_EQ(indicators.items, (std::vector<double>{1, 0}));
+  EXPECT_EQ(indicators.currentIndex, 1u);
+}
+
+TEST_F(VirtualScannerTest, PlanarAtStartCanBeSwitchedToChunky) {
+  Open("planar_chunky = planar\n");
+  EXPECT_EQ(Current(ICAP_PLANARCHUNKY), TWPC_PLANAR);
+  EXPECT_EQ(SetOne(ICAP_PLANARCHUNKY, TWTY_UINT16, TWPC_CHUNKY), TWRC_SUCCESS);
+  EXPECT_EQ(Current(ICAP_PLANARCHUNKY), TWPC_CHUNKY);
+}
+
 }  // namespace
 }  // namespace korvel::test

@@ -46,6 +46,12 @@ constexpr std::array<Named, 3> kUnits{{{"inches", twain::TWUN_INCHES},
 constexpr std::array<Named, 3> kDuplex{{{"none", 0}, {"1pass", 1}, {"2pass", 2}}};
 constexpr std::array<Named, 3> kActions{{{"scan", 0}, {"ok", 1}, {"cancel", 2}}};
 constexpr std::array<Named, 2> kBitDepthUnits{{{"pixel", 0}, {"channel", 1}}};
+constexpr std::array<Named, 2> kPlanarChunky{
+    {{"chunky", twain::TWPC_CHUNKY}, {"planar", twain::TWPC_PLANAR}}};
+constexpr std::array<Named, 4> kContainers{{{"ONEVALUE", twain::TWON_ONEVALUE},
+                                            {"ENUMERATION", twain::TWON_ENUMERATION},
+                                            {"RANGE", twain::TWON_RANGE},
+                                            {"ARRAY", twain::TWON_ARRAY}}};
 constexpr std::array<Named, 2> kCompressions{
     {{"none", twain::TWCP_NONE}, {"packbits", twain::TWCP_PACKBITS}}};
 
@@ -74,10 +80,12 @@ std::string_view NameOf(const std::array<Named, N>& names, uint16_t value) {
   return "?";
 }
 
+// A text in double quotes keeps its leading and trailing blanks.
 template <class Field>
 Key Text(std::string_view name, Field field) {
   return {name, [field](DeviceProfile& p, std::string_view v) -> Problem {
-            p.*field = std::string(v);
+            const bool quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
+            p.*field = std::string(quoted ? v.substr(1, v.size() - 2) : v);
             return std::nullopt;
           }};
 }
@@ -266,12 +274,53 @@ Problem ApplyPixelTypes(DeviceProfile& p, std::string_view v) {
   return std::nullopt;
 }
 
-Problem ApplyCapabilityList(DeviceProfile& p, std::string_view v) {
-  p.refusedCapabilities.clear();
+Problem ParseCapabilityList(std::string_view v, std::vector<uint16_t>& out) {
+  out.clear();
   for (std::string_view item : SplitList(v)) {
     const auto code = CapabilityFromName(std::string(item));
     if (!code) return Quoted(item) + " is not a capability";
-    p.refusedCapabilities.push_back(*code);
+    out.push_back(*code);
+  }
+  return std::nullopt;
+}
+
+Key CapabilityList(std::string_view name, std::vector<uint16_t> DeviceProfile::*field) {
+  return {name, [field](DeviceProfile& p, std::string_view v) -> Problem {
+            return ParseCapabilityList(v, p.*field);
+          }};
+}
+
+Problem ApplyRefusedCapabilities(DeviceProfile& p, std::string_view v) {
+  p.refuseAllCapabilities = v == "all";
+  if (p.refuseAllCapabilities) return std::nullopt;
+  return ParseCapabilityList(v, p.refusedCapabilities);
+}
+
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
+  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const auto n = ParseInteger("0x" + std::string(text.substr(i, 2)));
+    if (!n) return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(*n));
+  }
+  return bytes;
+}
+
+// Items "<capability> <container> <hex bytes>".
+Problem ApplyRawAnswers(DeviceProfile& p, std::string_view v) {
+  p.rawAnswers.clear();
+  for (std::string_view item : SplitList(v)) {
+    std::istringstream words{std::string(item)};
+    std::string cap, container, hex, extra;
+    words >> cap >> container >> hex;
+    const auto code = CapabilityFromName(cap);
+    const auto conType = Lookup(kContainers, container);
+    const auto bytes = ParseHexBytes(hex);
+    if (!code || !conType || !bytes || (words >> extra)) {
+      return Quoted(item) + " is not <capability> <" + Choices(kContainers) + "> <hex bytes>";
+    }
+    p.rawAnswers.push_back(RawAnswer{*code, *conType, *bytes});
   }
   return std::nullopt;
 }
@@ -386,9 +435,13 @@ const std::vector<Key>& Keys() {
       Integer("cancel_at_row", &DeviceProfile::cancelAtRow, -1, 1000000),
       Bool("unknown_length", &DeviceProfile::unknownLength),
       Bool("planar_only", &DeviceProfile::planarOnly),
+      Choice("planar_chunky", &DeviceProfile::defaultPlanarChunky, kPlanarChunky),
       Choice("compression", &DeviceProfile::compression, kCompressions),
       Bool("vanilla_only", &DeviceProfile::vanillaOnly),
-      {"refuse_capabilities", ApplyCapabilityList},
+      {"refuse_capabilities", ApplyRefusedCapabilities},
+      CapabilityList("refuse_set", &DeviceProfile::refusedSets),
+      CapabilityList("ignore_set", &DeviceProfile::ignoredSets),
+      {"raw_answers", ApplyRawAnswers},
       Bool("fail_open", &DeviceProfile::failOpen),
       Bool("fail_enable", &DeviceProfile::failEnable),
       {"throw_on",
@@ -412,7 +465,6 @@ struct Entry {
 
 // Checks across keys that no single key can make.
 Problem CheckWhole(DeviceProfile& p) {
-  if (p.productName.empty()) return std::string("product_name is missing");
   if (p.productName.size() > 33) return std::string("product_name is longer than 33 characters");
   if (!p.flatbed && !p.feeder) return std::string("neither flatbed nor feeder");
   if (!p.glassImagePath.empty() && !p.flatbed) {
@@ -472,6 +524,18 @@ const PixelTypeOffer* DeviceProfile::Offer(uint16_t pixelType) const {
   return nullptr;
 }
 
+bool DeviceProfile::Refuses(uint16_t cap) const {
+  return refuseAllCapabilities ||
+         std::ranges::find(refusedCapabilities, cap) != refusedCapabilities.end();
+}
+
+const RawAnswer* DeviceProfile::RawAnswerFor(uint16_t cap) const {
+  for (const RawAnswer& answer : rawAnswers) {
+    if (answer.cap == cap) return &answer;
+  }
+  return nullptr;
+}
+
 Result<DeviceProfile> ParseProfile(const std::string& text, const std::string& fileName) {
   std::map<std::string, Entry, std::less<>> entries;
   std::istringstream in(text);
@@ -490,6 +554,7 @@ Result<DeviceProfile> ParseProfile(const std::string& text, const std::string& f
     if (entries.contains(key)) return Error{where + key + ": given twice"};
     entries.emplace(key, Entry{std::string(Trim(content.substr(equals + 1))), line});
   }
+  if (!entries.contains("product_name")) return Error{fileName + ": product_name is missing"};
   DeviceProfile profile = Defaults();
   for (const Key& key : Keys()) {
     const auto it = entries.find(key.name);

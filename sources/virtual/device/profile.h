@@ -31,6 +31,13 @@ enum class DialogAction { scan, ok, cancel };
 // Which ICAP_DUPLEX the device reports.
 enum class Duplex { none, onePass, twoPass };
 
+// A capability a broken driver answers with exactly these container bytes.
+struct RawAnswer {
+  uint16_t cap = 0;
+  uint16_t conType = 0;
+  std::vector<uint8_t> bytes;
+};
+
 struct ResolutionRange {
   Fixed min;
   Fixed max;
@@ -102,9 +109,14 @@ struct DeviceProfile {
   int32_t cancelAtRow = -1;                 // TWRC_CANCEL when reaching this row
   bool unknownLength = false;               // ImageLength -1 until the transfer is done
   bool planarOnly = false;                  // colour only as planar, chunky refused
+  uint16_t defaultPlanarChunky = 0;         // TWPC_CHUNKY or TWPC_PLANAR at start
   uint16_t compression = 0;                 // TWCP_NONE, or TWCP_PACKBITS always used
   bool vanillaOnly = false;                 // ICAP_PIXELFLAVOR stays TWPF_VANILLA
   std::vector<uint16_t> refusedCapabilities;
+  bool refuseAllCapabilities = false;  // answers no capability at all
+  std::vector<uint16_t> refusedSets;   // MSG_SET fails with TWCC_BADVALUE
+  std::vector<uint16_t> ignoredSets;   // MSG_SET succeeds and changes nothing
+  std::vector<RawAnswer> rawAnswers;
   bool failOpen = false;
   bool failEnable = false;
   uint16_t throwOnDat = 0;  // DAT_ whose request throws, 0 none
@@ -119,6 +131,8 @@ struct DeviceProfile {
   // chart page 2 * sheet + side + 1 from the feeder (sheet, side 0-based).
   ScanSource SourceFor(bool fromFeeder, int32_t sheet, int32_t side) const;
   const PixelTypeOffer* Offer(uint16_t pixelType) const;
+  bool Refuses(uint16_t cap) const;
+  const RawAnswer* RawAnswerFor(uint16_t cap) const;
 };
 
 // Parses one profile; an error names the file, the line and the key.
