@@ -7,16 +7,24 @@
 #include "select_dialog.h"
 
 namespace korvel::dsm {
+namespace {
+
+constexpr char kSetting[] = "KORVEL_DSM_USERSELECT";
+
+}  // namespace
 
 std::optional<size_t> ChooseSource(const std::vector<std::string>& names, size_t defaultIndex,
                                    HWND parent) {
-  if (qtwin::GuiRunning()) return RunSelectDialog(names, defaultIndex, parent);
+  // A script's or a test's setting wins over the dialog.
+  if (std::getenv(kSetting) == nullptr && qtwin::GuiRunning()) {
+    return RunSelectDialog(names, defaultIndex, parent);
+  }
   return ChooseSourceWithoutGui(names, defaultIndex);
 }
 
 std::optional<size_t> ChooseSourceWithoutGui(const std::vector<std::string>& names,
                                              size_t defaultIndex) {
-  const char* setting = std::getenv("KORVEL_DSM_USERSELECT");
+  const char* setting = std::getenv(kSetting);
   const std::string choice = setting == nullptr ? std::string() : std::string(setting);
   if (choice.empty() || choice == "default") return defaultIndex;
   if (choice == "cancel" || choice == "none") return std::nullopt;

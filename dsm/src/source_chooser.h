@@ -1,7 +1,8 @@
 // The choice behind MSG_USERSELECT: the selection dialog when a GUI
-// application runs; without one the choice is steered by KORVEL_DSM_USERSELECT:
-// unset or "default" picks the default source, "cancel" or "none" cancels,
-// any other value picks the source of that product name (cancel when none).
+// application runs and KORVEL_DSM_USERSELECT is not set; otherwise the choice
+// is steered by it: unset or "default" picks the default source, "cancel" or
+// "none" cancels, any other value picks the source of that product name
+// (cancel when none).
 #pragma once
 
 #include <cstddef>

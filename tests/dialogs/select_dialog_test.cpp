@@ -3,6 +3,7 @@
 
 #include <QListWidget>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,8 @@ struct Seen {
 class SelectDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A person answers, not a setting; the environment puts it back.
+    unsetenv("KORVEL_DSM_USERSELECT");
     fEnv.AddProfile("a_first.profile", "product_name = Virtual One\n");
     fEnv.AddProfile("b_second.profile", "product_name = Virtual Two\n");
     fEnv.AddProfile("c_third.profile", "product_name = Virtual Three\n");
@@ -68,7 +71,7 @@ class SelectDialogTest : public ::testing::Test {
 
   // MSG_USERSELECT with the form as the parent given at opening; `user`
   // runs inside the dialog's loop with the dialog that is open.
-  TW_UINT16 UserSelect(const std::function<void(QDialog&)>& user) {
+  TW_UINT16 UserSelect(const std::function<void(QDialog&)>& user, bool dialogExpected = true) {
     if (!fManager) {
       fManager = std::make_unique<ManagerLibrary>(fEnv.ManagerPath());
       HWND parent = fForm.Handle();
@@ -76,9 +79,10 @@ class SelectDialogTest : public ::testing::Test {
     }
     fSeen = Seen{};
     QObject timers;
-    QTimer::singleShot(0, &timers, [this, &user] {
+    QTimer::singleShot(0, &timers, [this, &user, dialogExpected] {
       QDialog* dialog = VisibleDialog("Select Source");
       if (dialog == nullptr) {
+        if (!dialogExpected) return;
         ADD_FAILURE() << "no selection dialog";
         PostQuitMessage(0);  // ends the dialog's loop
         return;
@@ -171,6 +175,13 @@ TEST_F(SelectDialogTest, IsAnActiveWindowOwnedByTheParentAndShownAboveIt) {
   // Gone afterwards, and the calling window is active again.
   EXPECT_FALSE(IsWindow(fSeen.window));
   EXPECT_EQ(GetActiveWindow(), fForm.Handle());
+}
+
+TEST_F(SelectDialogTest, AScriptsChoiceWinsOverTheDialog) {
+  fEnv.SetUserSelect("Virtual Three");
+  EXPECT_EQ(UserSelect([](QDialog& d) { Click(d, "Cancel"); }, false), TWRC_SUCCESS);
+  EXPECT_FALSE(fSeen.found);
+  EXPECT_STREQ(fChosen.ProductName, "Virtual Three");
 }
 
 TEST_F(SelectDialogTest, PlatformMessagesAreDispatchedWhileItIsOpen) {
