@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script_fixture.h"
+#include "scanner_fixture.h"
 #include "twain/trace_log.h"
 #include "win/memory.h"
 
@@ -13,15 +13,22 @@ namespace {
 
 using namespace twain;
 
-class CapabilityPrimitivesTest : public ScriptedSourceTest {
+// Containers as the scanner hands them over, byte for byte: item type, then
+// the container's fields, little-endian; TW_FIX32 as whole then fraction.
+class CapabilityPrimitivesTest : public ScannerTest {
  protected:
-  void Open(const std::string& gets) { WriteScript("name Prim Scan\n" + gets); }
+  void Scanner(const std::string& lines, const std::vector<std::string>& rawAnswers = {}) {
+    std::string raw;
+    for (const std::string& answer : rawAnswers) raw += (raw.empty() ? "" : ", ") + answer;
+    AddScanner("Prim Scan", lines + (raw.empty() ? "" : "raw_answers = " + raw + "\n"));
+  }
   TKVTwainParams params{nullptr};
 };
 
 TEST_F(CapabilityPrimitivesTest, BoolFromEnumerationOfTwoSucceedsAndKeepsTheValue) {
-  Open("get 0x1007 enum 6 0 1 0\nget 0x1010 enum 6 0 1\n");
-  OpenScriptedSource source(params);
+  Scanner("", {"CAP_AUTOFEED ENUMERATION 060002000000000000000000000001000000",
+               "CAP_AUTOSCAN ENUMERATION 06000100000000000000000000000100"});
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   bool value = false;
   EXPECT_TRUE(GetOneBool(source.g, CAP_AUTOFEED, value));
@@ -31,11 +38,11 @@ TEST_F(CapabilityPrimitivesTest, BoolFromEnumerationOfTwoSucceedsAndKeepsTheValu
 }
 
 TEST_F(CapabilityPrimitivesTest, Uint16FromEnumerationFailsWithItsCodeTraced) {
-  Open("get 0x1106 enum 4 0 1 2\n");
+  Scanner("");  // ICAP_FILTER comes as an enumeration
   const std::string log = env.WindowsDirectory() + "/trace.log";
   KVTW_SetLogFileName(log);
   {
-    OpenScriptedSource source(params);
+    OpenedSource source(params);
     ASSERT_TRUE(source.opened);
     int32_t value = 7;
     EXPECT_FALSE(GetOneUINT16(source.g, ICAP_FILTER, value));
@@ -51,8 +58,9 @@ TEST_F(CapabilityPrimitivesTest, Uint16FromEnumerationFailsWithItsCodeTraced) {
 }
 
 TEST_F(CapabilityPrimitivesTest, EmptyEnumerationFailsForDoublesAndSucceedsForIntegers) {
-  Open("get 0x1118 enum 7 0\nget 0x0101 enum 4 0\n");
-  OpenScriptedSource source(params);
+  Scanner("", {"ICAP_XRESOLUTION ENUMERATION 0700000000000000000000000000",
+               "ICAP_PIXELTYPE ENUMERATION 0400000000000000000000000000"});
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   TKVDoubleList doubles;
   doubles.Add(5);
@@ -64,13 +72,14 @@ TEST_F(CapabilityPrimitivesTest, EmptyEnumerationFailsForDoublesAndSucceedsForIn
 }
 
 TEST_F(CapabilityPrimitivesTest, ListsTakeEveryContainerKind) {
-  Open(
-      "get 0x1118 enum 7 1 100f 200f 300f\n"
-      "get 0x1119 onevalue 7 -1f\n"
-      "get 0x1101 range 7 -1000f 1000f 0.5f 0f 12.5f\n"
-      "get 0x1122 array 4 1 3 5\n"
-      "get 0x112b range 4 0x10008 0x10018 8 8 0x20010\n");
-  OpenScriptedSource source(params);
+  Scanner("resolutions = 100, 200, 300\nresolution = 200\n",
+          {"ICAP_YRESOLUTION ONEVALUE 0700ffff0000",
+           // -1000 to 1000 in steps of 0.5, at 12.5
+           "ICAP_BRIGHTNESS RANGE 070018fc0000e803000000000080000000000c000080",
+           "ICAP_SUPPORTEDSIZES ARRAY 040003000000010003000500",
+           // 16-bit items with bits above them
+           "ICAP_BITDEPTH RANGE 04000800010018000100080000000800000010000200"});
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   TKVDoubleList list;
   ASSERT_TRUE(GetFix32asDouble(source.g, ICAP_XRESOLUTION, list));
@@ -96,17 +105,15 @@ TEST_F(CapabilityPrimitivesTest, ListsTakeEveryContainerKind) {
 // Counts and indexes the source states are checked against the block it
 // handed over; such an answer is a failed read, and its block is still freed.
 TEST_F(CapabilityPrimitivesTest, MalformedContainersAreFailedReads) {
-  Open(
-      // enumeration claiming 1000 FIX32 items in a block holding two
-      "get 0x1118 raw 4 7 0 0xe8 3 0 0 0 0 0 0 0 0 0 0 0 0 100 0 0 0 200 0\n"
-      // current index 5 of two items
-      "get 0x1119 raw 4 7 0 2 0 0 0 5 0 0 0 0 0 0 0 0 0 100 0 0 0 200 0\n"
-      // array of 0x7fffffff UINT16 items
-      "get 0x0101 raw 3 4 0 0xff 0xff 0xff 0x7f 1 0\n"
-      // a one-value cut after its item type
-      "get 0x1010 raw 5 6 0\n"
-      "get 0x1108 raw 5 7 0 1\n");
-  OpenScriptedSource source(params);
+  Scanner("", {// an enumeration claiming 1000 FIX32 items in a block holding two
+               "ICAP_XRESOLUTION ENUMERATION 0700e80300000000000000000000000064000000c800",
+               // current index 5 of two items
+               "ICAP_YRESOLUTION ENUMERATION 0700020000000500000000000000000064000000c800",
+               // an array of 0x7fffffff UINT16 items
+               "ICAP_PIXELTYPE ARRAY 0400ffffff7f0100",
+               // one-values cut after their item type, or inside the item
+               "CAP_AUTOSCAN ONEVALUE 0600", "ICAP_GAMMA ONEVALUE 070001"});
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   const SIZE_T handles = KorvelGlobalHandleCount();
   TKVDoubleList doubles;
@@ -125,8 +132,8 @@ TEST_F(CapabilityPrimitivesTest, MalformedContainersAreFailedReads) {
 }
 
 TEST_F(CapabilityPrimitivesTest, StringStopsAtItsZeroOrAtTheEndOfTheBlock) {
-  Open("get 0x1000 raw 5 9 0 0x41 0x42 0 0x43\nget 0x1001 raw 5 9 0 0x41 0x42\n");
-  OpenScriptedSource source(params);
+  Scanner("", {"CAP_AUTHOR ONEVALUE 090041420043", "CAP_CAPTION ONEVALUE 09004142"});
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   std::string text;
   EXPECT_TRUE(GetOneString(source.g, CAP_AUTHOR, text));
@@ -137,23 +144,31 @@ TEST_F(CapabilityPrimitivesTest, StringStopsAtItsZeroOrAtTheEndOfTheBlock) {
 }
 
 TEST_F(CapabilityPrimitivesTest, WritersSendOnlyWhatTheSourceAnswers) {
-  Open("get 0x1118 onevalue 7 100f\nget 0x1002 onevalue 6 0\n");
-  OpenScriptedSource source(params);
+  Scanner("feeder = yes\nrefuse_capabilities = CAP_AUTOSCAN\n");
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
+  ClearJournal();
   const SIZE_T handles = KorvelGlobalHandleCount();
-  EXPECT_TRUE(SetOneDoubleAsFIX32Capability(source.g, ICAP_XRESOLUTION, -1.5));
+  // Sent, and refused: the scanner offers no such resolution.
+  EXPECT_FALSE(SetOneDoubleAsFIX32Capability(source.g, ICAP_XRESOLUTION, -1.5));
   EXPECT_TRUE(SetOneBoolCapability(source.g, CAP_FEEDERENABLED, true));
   EXPECT_FALSE(SetOneBoolCapability(source.g, CAP_AUTOSCAN, true));
   EXPECT_EQ(KorvelGlobalHandleCount(), handles);
-  // -1.5 is Whole -2, Frac 0x8000, in the record's byte order.
-  EXPECT_EQ(Sets(),
-            (std::vector<std::string>{"SET 1118 5 0700feff0080", "SET 1002 5 060001000000"}));
+  const std::vector<VscanRequest> sets = Sets();
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].Field("cap"), CapText(ICAP_XRESOLUTION));
+  EXPECT_EQ(sets[0].Field("type"), "FIX32");
+  EXPECT_EQ(sets[0].Field("value"), "-1.5");
+  EXPECT_EQ(sets[1].Field("cap"), CapText(CAP_FEEDERENABLED));
+  EXPECT_EQ(sets[1].Field("type"), "BOOL");
+  EXPECT_EQ(sets[1].Field("value"), "1");
 }
 
 TEST_F(CapabilityPrimitivesTest, ListWriterSendsItemsThenCurrentValueAndNothingUnchanged) {
-  Open("get 0x1118 onevalue 7 100f\nget 0x0101 onevalue 4 2\n");
-  OpenScriptedSource source(params);
+  Scanner("");
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
+  ClearJournal();
   TKVDoubleList unchanged;
   EXPECT_TRUE(SetDoubleAsFIX32Capability(source.g, ICAP_XRESOLUTION, unchanged));
   EXPECT_TRUE(Sets().empty());
@@ -163,26 +178,37 @@ TEST_F(CapabilityPrimitivesTest, ListWriterSendsItemsThenCurrentValueAndNothingU
   list.SetCurrentValue(300);
   EXPECT_TRUE(SetDoubleAsFIX32Capability(source.g, ICAP_XRESOLUTION, list));
   TKVIntegerList types;
-  types.SetCurrentValue(5);
+  types.SetCurrentValue(TWPT_GRAY);
   EXPECT_TRUE(SetIntegerAsUINT16Capability(source.g, ICAP_PIXELTYPE, types));
-  EXPECT_EQ(Sets(),
-            (std::vector<std::string>{"SET 1118 4 0700020000000100000000000000640000002c0100000000",
-                                      "SET 1118 5 07002c010000", "SET 0101 5 040005000000"}));
+  const std::vector<VscanRequest> sets = Sets();
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0].Field("con"), "ENUMERATION");
+  EXPECT_EQ(sets[0].Field("values"), "100,300");
+  EXPECT_EQ(sets[0].Field("current"), "1");
+  EXPECT_EQ(sets[0].Field("default"), "0");
+  EXPECT_EQ(sets[1].Field("con"), "ONEVALUE");
+  EXPECT_EQ(sets[1].Field("value"), "300");
+  EXPECT_EQ(sets[2].Field("cap"), CapText(ICAP_PIXELTYPE));
+  EXPECT_EQ(sets[2].Field("type"), "UINT16");
+  EXPECT_EQ(sets[2].Field("value"), std::to_string(TWPT_GRAY));
 }
 
 TEST_F(CapabilityPrimitivesTest, FrameTravelsAsFix32) {
-  Open("layout 1 2 8.5 11.69\n");
-  OpenScriptedSource source(params);
+  Scanner("frame = 1, 2, 8.5, 11.69\n");
+  OpenedSource source(params);
   ASSERT_TRUE(source.opened);
   double l = -1, t = -1, r = -1, b = -1;
   GetAcquireFrame(source.g, l, t, r, b);
   EXPECT_EQ(source.g.rc, TWRC_SUCCESS);
   EXPECT_EQ(l, 1);
+  EXPECT_EQ(t, 2);
   EXPECT_EQ(r, 8.5);
   EXPECT_NEAR(b, 11.69, 1.0 / 65536);
   SetAcquireFrame(source.g, 0.5, 0, 4, 40000);
+  const std::vector<VscanRequest> frames = Requests("DAT_IMAGELAYOUT", "MSG_SET");
+  ASSERT_EQ(frames.size(), 1u);
   // 40000 wraps, as the number format demands.
-  EXPECT_EQ(Count("LAYOUT SET 000000800000000004000000409c0000000000000000000000000000"), 1);
+  EXPECT_EQ(frames[0].Field("frame"), "0.5,0,4,-25536");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script_fixture.h"
+#include "scanner_fixture.h"
 #include "twain/global_settings.h"
 
 namespace korvel::test {
@@ -12,59 +12,53 @@ namespace {
 
 using namespace twain;
 
-// A flatbed that answers what the writer asks about.
+// A flatbed with a feeder, at 100 dpi of 100 and 300, in grey.
 const char* const kScanner =
-    "name Write Scan\n"
-    "get 0x0101 enum 4 1 0 1 2 5\n"
-    "get 0x0103 enum 4 0 0 2\n"
-    "get 0x1118 enum 7 0 100f 300f\n"
-    "get 0x1119 enum 7 0 100f 300f\n"
-    "get 0x111f onevalue 4 0\n"
-    "get 0x0100 onevalue 4 0\n"
-    "get 0x1002 onevalue 6 0\n"
-    "get 0x1007 onevalue 6 0\n"
-    "get 0x1010 onevalue 6 0\n"
-    "get 0x100b onevalue 6 1\n"
-    "get 0x1111 onevalue 7 8.5f\n"
-    "get 0x1112 onevalue 7 11.69f\n";
+    "resolutions = 100, 300\nresolution = 100\npixel_type = gray\nfeeder = yes\n";
 
-class CapabilityWriterTest : public ScriptedSourceTest {
+class CapabilityWriterTest : public ScannerTest {
  protected:
   ~CapabilityWriterTest() override {
     KVGlobalSettings().SetTwainCompatibilityOptions({kvtcCropBufferedTransferImage});
   }
 
-  // Reads the capabilities, lets the test change the request, then sends it
-  // with the given transfer mode; returns the record the writer worked on.
+  // Reads the capabilities of the one scanner, made with the extra profile
+  // lines, lets the test change the request, then sends it with the given
+  // transfer mode; the journal holds only the sending. Returns the record the writer worked on.
   template <typename Change>
   TGrec Send(const std::string& extra, TKVTransferMode mode, Change change) {
-    WriteScript(kScanner + extra);
-    params.GetFromScanner();
+    env.AddProfile("write.profile", std::string("product_name = Write Scan\n") + kScanner + extra);
+    TKVTwainParams params(nullptr);
+    EXPECT_TRUE(params.GetFromScanner());
     change(params);
-    OpenScriptedSource source(params);
+    OpenedSource source(params);
     EXPECT_TRUE(source.opened);
-    std::remove((ScriptPath() + ".journal").c_str());
+    ClearJournal();
     source.g.TransferMode = mode;
     EXPECT_TRUE(KVTW_SetCapabilities(source.g));
+    sentPixelType = params.Capabilities().fPixelType.CurrentValue();
     return source.g;
   }
   TGrec Send(const std::string& extra, TKVTransferMode mode) {
     return Send(extra, mode, [](TKVTwainParams&) {});
   }
 
-  TKVTwainParams params{nullptr};
+  int32_t sentPixelType = -1;
 };
 
 TEST_F(CapabilityWriterTest, OnlyTheChangedResolutionIsSent) {
   Send("", tmBuffered, [](TKVTwainParams& p) { p.XResolution().SetCurrentValue(300); });
-  EXPECT_EQ(Count("SET 1118"), 1);
-  EXPECT_EQ(Count("SET 1118 5 07002c010000"), 1);
-  EXPECT_EQ(Count("SET 1119"), 0);
+  const std::vector<VscanRequest> sent = Sets(ICAP_XRESOLUTION);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Field("con"), "ONEVALUE");
+  EXPECT_EQ(sent[0].Field("type"), "FIX32");
+  EXPECT_EQ(sent[0].Field("value"), "300");
+  EXPECT_TRUE(Sets(ICAP_YRESOLUTION).empty());
 }
 
 TEST_F(CapabilityWriterTest, TheReportedValueIsNotSentAgain) {
   Send("", tmBuffered, [](TKVTwainParams& p) { p.XResolution().SetCurrentValue(100); });
-  EXPECT_EQ(Count("SET 1118"), 0);
+  EXPECT_TRUE(Sets(ICAP_XRESOLUTION).empty());
 }
 
 TEST_F(CapabilityWriterTest, CompatibilityModeSendsNothingAndUsesFiles) {
@@ -73,30 +67,37 @@ TEST_F(CapabilityWriterTest, CompatibilityModeSendsNothingAndUsesFiles) {
     p.XResolution().SetCurrentValue(300);
   });
   EXPECT_TRUE(Sets().empty());
+  EXPECT_TRUE(Requests("DAT_IMAGELAYOUT", "MSG_SET").empty());
   EXPECT_EQ(g.TransferMode, tmFile);
 }
 
 TEST_F(CapabilityWriterTest, AlwaysSentCapabilitiesAndNoFalseBooleans) {
   Send("", tmBuffered);
-  for (const char* cap : {"SET 111f", "SET 0100", "SET 1002", "SET 1010", "SET 100b"}) {
-    EXPECT_EQ(Count(cap), 1) << cap;
+  for (uint16_t cap :
+       {ICAP_PIXELFLAVOR, ICAP_COMPRESSION, CAP_FEEDERENABLED, CAP_AUTOSCAN, CAP_INDICATORS}) {
+    EXPECT_EQ(Sets(cap).size(), 1u) << CapText(cap);
   }
-  EXPECT_EQ(Count("SET 1007"), 0);
+  EXPECT_TRUE(Sets(CAP_AUTOFEED).empty());
   KVGlobalSettings().SetTwainCompatibilityOptions(
       {kvtcCropBufferedTransferImage, kvtcExplicitlySetCapabilities});
   Send("", tmBuffered);
-  EXPECT_EQ(Count("SET 1007 5 060000000000"), 1);
+  const std::vector<VscanRequest> autoFeed = Sets(CAP_AUTOFEED);
+  ASSERT_EQ(autoFeed.size(), 1u);
+  EXPECT_EQ(autoFeed[0].Field("type"), "BOOL");
+  EXPECT_EQ(autoFeed[0].Field("value"), "0");
 }
 
 TEST_F(CapabilityWriterTest, ColourBeyondRgbIsAskedAsRgb) {
   Send("", tmBuffered, [](TKVTwainParams& p) { p.PixelType().SetCurrentValue(TWPT_CMYK); });
-  EXPECT_EQ(Count("SET 0101 5 040002000000"), 1);
-  EXPECT_EQ(params.Capabilities().fPixelType.CurrentValue(), TWPT_RGB);
+  const std::vector<VscanRequest> sent = Sets(ICAP_PIXELTYPE);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Field("value"), std::to_string(TWPT_RGB));
+  EXPECT_EQ(sentPixelType, TWPT_RGB);
 }
 
 struct MechanismCase {
   const char* name;
-  std::string script;
+  std::string profile;
   TKVTransferMode requested;
   TKVTransferMode expected;
 };
@@ -106,11 +107,11 @@ class TransferMechanismTest : public CapabilityWriterTest,
 
 TEST_P(TransferMechanismTest, BufferedFallsBackToNativeWhereTheSourceCannot) {
   const MechanismCase& c = GetParam();
-  const TGrec g = Send(c.script, c.requested,
+  const TGrec g = Send(c.profile, c.requested,
                        [](TKVTwainParams& p) { p.PixelType().SetCurrentValue(TWPT_RGB); });
   EXPECT_EQ(g.TransferMode, c.expected);
-  if (c.requested == tmFile) {
-    EXPECT_EQ(Count("SET 0103"), 0);
+  if (c.requested != tmBuffered) {
+    EXPECT_TRUE(Sets(ICAP_XFERMECH).empty());
   }
 }
 
@@ -118,41 +119,63 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransferMechanismTest,
     ::testing::Values(
         MechanismCase{"MemoryOffered", "", tmBuffered, tmBuffered},
-        MechanismCase{"NativeOnly", "get 0x0103 enum 4 0 0\n", tmBuffered, tmNative},
-        MechanismCase{"MemoryNotTaken", "set 0x0103 keep\n", tmBuffered, tmNative},
-        MechanismCase{"MemoryRefused", "set 0x0103 refuse\n", tmBuffered, tmNative},
-        MechanismCase{"PlanarOnly", "get 0x1120 onevalue 4 1\nset 0x1120 refuse\n", tmBuffered,
-                      tmNative},
-        MechanismCase{"PlanarSwitched", "get 0x1120 onevalue 4 1\n", tmBuffered, tmBuffered},
-        MechanismCase{"PixelTypeRefused", "set 0x0101 refuse\n", tmBuffered, tmNative},
-        MechanismCase{"FileStays", "get 0x0103 enum 4 0 0\n", tmFile, tmFile},
+        MechanismCase{"NativeOnly", "transfers = native\n", tmBuffered, tmNative},
+        MechanismCase{"MemoryNotTaken", "ignore_set = ICAP_XFERMECH\n", tmBuffered, tmNative},
+        MechanismCase{"MemoryRefused", "refuse_set = ICAP_XFERMECH\n", tmBuffered, tmNative},
+        MechanismCase{"PlanarOnly", "planar_only = yes\n", tmBuffered, tmNative},
+        MechanismCase{"PlanarSwitched", "planar_chunky = planar\n", tmBuffered, tmBuffered},
+        MechanismCase{"PixelTypeRefused", "pixel_types = bw, gray\n", tmBuffered, tmNative},
+        MechanismCase{"FileStays", "transfers = native, file\n", tmFile, tmFile},
         MechanismCase{"NativeStays", "", tmNative, tmNative}),
     [](const ::testing::TestParamInfo<MechanismCase>& param) { return param.param.name; });
 
+TEST_F(CapabilityWriterTest, MemoryIsAskedForAndCheckedWhenOffered) {
+  Send("", tmBuffered);
+  const std::vector<VscanRequest> sent = Sets(ICAP_XFERMECH);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Field("value"), std::to_string(TWSX_MEMORY));
+  EXPECT_EQ(Requests("DAT_CAPABILITY", "MSG_GET", ICAP_XFERMECH).size(), 3u)
+      << "asked before the choice, by the send, and after it";
+}
+
+struct FlavourCase {
+  const char* profile;
+  bool inverted;
+};
+
 TEST_F(CapabilityWriterTest, BlackAndWhiteIsInvertedWhileTheSourceStaysVanilla) {
-  EXPECT_TRUE(Send("get 0x111f onevalue 4 1\nset 0x111f keep\n", tmBuffered).BWToInvert);
-  EXPECT_FALSE(Send("get 0x111f onevalue 4 1\n", tmBuffered).BWToInvert);
+  const FlavourCase cases[] = {
+      {"vanilla_only = yes\n", true}, {"ignore_set = ICAP_PIXELFLAVOR\n", false}, {"", false}};
+  for (const FlavourCase& c : cases) {
+    EXPECT_EQ(Send(c.profile, tmBuffered).BWToInvert, c.inverted) << c.profile;
+    const std::vector<VscanRequest> sent = Sets(ICAP_PIXELFLAVOR);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Field("value"), std::to_string(TWPF_CHOCOLATE));
+  }
 }
 
 TEST_F(CapabilityWriterTest, FrameIsSentOnlyWhenEnabled) {
-  Send("layout 0 0 8.5 11.69\n", tmBuffered);
-  EXPECT_EQ(Count("LAYOUT SET"), 0);
-  Send("layout 0 0 8.5 11.69\n", tmBuffered, [](TKVTwainParams& p) {
+  Send("", tmBuffered);
+  EXPECT_TRUE(Requests("DAT_IMAGELAYOUT", "MSG_SET").empty());
+  Send("", tmBuffered, [](TKVTwainParams& p) {
     p.SetAcquireFrameEnabled(true);
     p.SetAcquireFrameLeft(1);
     p.SetAcquireFrameTop(2);
     p.SetAcquireFrameRight(4);
     p.SetAcquireFrameBottom(5);
   });
-  EXPECT_EQ(Count("LAYOUT SET 01000000020000000400000005000000000000000000000000000000"), 1);
+  const std::vector<VscanRequest> frames = Requests("DAT_IMAGELAYOUT", "MSG_SET");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Field("frame"), "1,2,4,5");
 }
 
 TEST_F(CapabilityWriterTest, ExplicitFrameSendsTheWholeAreaWhenNoneIsEnabled) {
   KVGlobalSettings().SetTwainCompatibilityOptions(
       {kvtcCropBufferedTransferImage, kvtcExplicitAcquireFrame});
-  Send("layout 0 0 8.5 11.69\n", tmBuffered);
-  // 0, 0, 8.5 and 11.69 inches as TW_FIX32.
-  EXPECT_EQ(Count("LAYOUT SET 0000000000000000080000800b00a4b0000000000000000000000000"), 1);
+  Send("", tmBuffered);
+  const std::vector<VscanRequest> frames = Requests("DAT_IMAGELAYOUT", "MSG_SET");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].Field("frame"), "0,0,8.5,11.69");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Source listing, the default source, opening and closing, and the failure
-// record, through the built manager with a test source library.
+// Source listing, the default source, the manager's selection, opening and
+// closing with the source's own settings, and the failure record, through the
+// built manager and the virtual scanner.
 #include "twain/source_ops.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,23 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "scanner_fixture.h"
+#include "twain/capability_primitives.h"
 #include "twain/connection.h"
 #include "twain/twain_params.h"
-#include "twain_test_environment.h"
 
 namespace korvel::test {
 namespace {
 
-class SourceOpsTest : public ::testing::Test {
+class SourceOpsTest : public ScannerTest {
  protected:
-  SourceOpsTest() { env.AddSourceLibrary(TEST_SOURCE_A); }
+  SourceOpsTest() {
+    const std::string version = "version_info = test source 1.2\n";
+    AddScanner("A Flatbed", version + "custom_data = yes\n");
+    AddScanner("A Feeder", version + "flatbed = no\nfeeder = yes\n");
+    AddScanner("");
+    AddScanner("A Refuses", "fail_open = yes\n");
+  }
   void TearDown() override {
     if (grec.nState >= 3) KVTW_CloseSource(grec);
     if (grec.nState == 3) KVTW_CloseSourceManager(grec, nullptr);
@@ -37,7 +45,6 @@ class SourceOpsTest : public ::testing::Test {
   }
 
   SettingsRestorer settings;
-  TwainTestEnvironment env;
   TKVTwainParams params{nullptr};
   TraceCapture trace;
   TGrec grec;
@@ -51,10 +58,36 @@ TEST_F(SourceOpsTest, ListingKeepsOnlyNamedSourcesInTheManagersOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
 }
 
-TEST_F(SourceOpsTest, DefaultSourceNameIsOneOfTheListedSources) {
+TEST_F(SourceOpsTest, DefaultSourceNameIsTheManagersFirstUntilAChoiceIsMade) {
   std::string name = "stale";
   KVTW_GetDefaultSourceName(&params.TwainShared, nullptr, name);
-  EXPECT_EQ(name.rfind("A ", 0), 0u) << name;
+  EXPECT_EQ(name, "A Flatbed");
+  env.SetUserSelect("A Feeder");
+  ASSERT_TRUE(KVTW_SelectSource(name, &params.TwainShared, nullptr, true));
+  KVTW_GetDefaultSourceName(&params.TwainShared, nullptr, name);
+  EXPECT_EQ(name, "A Feeder");
+}
+
+struct UserSelectCase {
+  const char* choice;
+  bool chosen;
+  const char* name;
+};
+
+TEST_F(SourceOpsTest, ManagersSelectionGivesTheChosenName) {
+  const UserSelectCase cases[] = {
+      {"default", true, "A Flatbed"},
+      {"cancel", false, "A Flatbed"},  // what the record holds: the preset default
+      {"No Such Scanner", false, "A Flatbed"},
+      {"A Refuses", true, "A Refuses"},  // chosen, not opened
+  };
+  for (const UserSelectCase& c : cases) {
+    env.SetUserSelect(c.choice);
+    std::string name = "unchanged";
+    EXPECT_EQ(KVTW_SelectSource(name, &params.TwainShared, nullptr, true), c.chosen) << c.choice;
+    EXPECT_EQ(name, c.name) << c.choice;
+    EXPECT_EQ(Opened(), 0) << "selecting opens no source";
+  }
 }
 
 TEST_F(SourceOpsTest, OpensTheSelectedSourceByNameAndClosesIt) {
@@ -63,9 +96,10 @@ TEST_F(SourceOpsTest, OpensTheSelectedSourceByNameAndClosesIt) {
   ASSERT_TRUE(KVTW_OpenSource(grec));
   EXPECT_EQ(grec.nState, 4);
   EXPECT_TRUE(trace.Has("KVTW_OpenSource : Opening \"A Feeder\""));
-  EXPECT_TRUE(
-      trace.Has("KVTW_OpenSource : Success opening name:\"A Feeder\" ver:\"test source "
-                "1.2\" twain:2.5"))
+  EXPECT_TRUE(trace.Has(
+      "KVTW_OpenSource : Success opening name:\"A Feeder\" ver:\"test source "
+      "1.2\" twain:" +
+      std::to_string(twain::TWON_PROTOCOLMAJOR) + "." + std::to_string(twain::TWON_PROTOCOLMINOR)))
       << testing::PrintToString(trace.Entries());
   EXPECT_EQ(grec.nErrDetail, ED_NONE);
 
@@ -81,7 +115,28 @@ TEST_F(SourceOpsTest, SelectionPastTheListOpensTheDefaultSource) {
   OpenManager();
   EXPECT_TRUE(KVTW_OpenSource(grec));
   EXPECT_TRUE(trace.Has("KVTW_OpenSource : Opening default source"));
-  EXPECT_EQ(korvel::twain_names::ProductName(grec.SourceId).rfind("A ", 0), 0u);
+  EXPECT_EQ(korvel::twain_names::ProductName(grec.SourceId), "A Flatbed");
+}
+
+TEST_F(SourceOpsTest, SourceSettingsComeBackIntoTheNextSession) {
+  OpenManager();
+  ASSERT_TRUE(KVTW_OpenSource(grec));
+  EXPECT_TRUE(Requests("DAT_CUSTOMDSDATA", "MSG_SET").empty()) << "nothing kept yet";
+  ASSERT_TRUE(SetOneDoubleAsFIX32Capability(grec, twain::ICAP_XRESOLUTION, 300));
+  KVTW_GetCustomDSData(grec);
+  const size_t size = params.SourceSettings().Size();
+  ASSERT_GT(size, 0u);
+  ASSERT_TRUE(KVTW_CloseSource(grec));
+
+  ClearJournal();
+  ASSERT_TRUE(KVTW_OpenSource(grec));
+  const std::vector<VscanRequest> restored = Requests("DAT_CUSTOMDSDATA", "MSG_SET");
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].Field("length"), std::to_string(size));
+  EXPECT_EQ(restored[0].rc, "TWRC_SUCCESS");
+  TKVDoubleList resolution;
+  ASSERT_TRUE(GetFix32asDouble(grec, twain::ICAP_XRESOLUTION, resolution));
+  EXPECT_EQ(resolution.CurrentValue(), 300);
 }
 
 TEST_F(SourceOpsTest, RefusedOpeningKeepsTheFirstFailureOnly) {

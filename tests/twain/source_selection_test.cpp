@@ -3,7 +3,7 @@
 #include <string>
 
 #include "rtl/exceptions.h"
-#include "script_fixture.h"
+#include "scanner_fixture.h"
 #include "twain/global_settings.h"
 #include "twain/twain_owner.h"
 
@@ -19,9 +19,12 @@ class FakeIO : public TComponent, public TKVTwainParamsOwner {
   int twainSelected = 0;
 };
 
-class SourceSelectionTest : public ScriptedSourceTest {
+class SourceSelectionTest : public ScannerTest {
  protected:
-  void Sources(const std::string& names) { WriteScript(names); }
+  void AddAlphas() {
+    AddScanner("Alpha Scan 220");
+    AddScanner("Alpha Scan");
+  }
 };
 
 struct NameCase {
@@ -31,55 +34,61 @@ struct NameCase {
 };
 
 TEST_F(SourceSelectionTest, PicksExactNameThenLongestCommonBeginning) {
-  Sources("name Alpha Scan 220\nname Alpha Scan\n");
-  const NameCase cases[] = {{"alpha scan", true, 1},
-                            {"ALPHA SCAN 220 PLUS", true, 0},
-                            {"Alpha", true, 0},
-                            {"Beta", false, 0}};
+  AddAlphas();
+  AddScanner("Gamma Pro X");
+  AddScanner("Gamma Pro  ");
+  AddScanner("  Delta Scan");
+  const NameCase cases[] = {
+      {"alpha scan", true, 1},           // the exact pass beats the earlier beginning
+      {"ALPHA SCAN 220 PLUS", true, 0},  // 14 common characters
+      {"Alpha", true, 0},                // equal length: the earlier record stays
+      {"Beta", false, 0},
+      {"gamma pro", true, 3},     // the source's blanks are trimmed
+      {"delta scan", true, 4},    // at both ends
+      {"Gamma Pro ", true, 2},    // the search's are not: only the longer beginning
+      {" Delta Scan", false, 0},  // a leading blank matches nothing
+  };
   for (const NameCase& c : cases) {
     TKVTwainParams params(nullptr);
-    EXPECT_EQ(params.SelectSourceByName(c.search), c.found) << c.search;
-    EXPECT_EQ(params.SelectedSource(), c.index) << c.search;
+    EXPECT_EQ(params.SelectSourceByName(c.search), c.found) << '"' << c.search << '"';
+    EXPECT_EQ(params.SelectedSource(), c.index) << '"' << c.search << '"';
   }
 }
 
-TEST_F(SourceSelectionTest, SourceNamesAreTrimmedButTheSearchIsNot) {
-  Sources("name Gamma Pro X\nname Gamma Pro  \n");
-  TKVTwainParams params(nullptr);
-  EXPECT_TRUE(params.SelectSourceByName("gamma pro"));
-  EXPECT_EQ(params.SelectedSource(), 1);
-  EXPECT_TRUE(params.SelectSourceByName("Gamma Pro "));
-  EXPECT_EQ(params.SelectedSource(), 0);
-}
-
 TEST_F(SourceSelectionTest, NameToIndexIgnoresCaseButNotBlanks) {
-  Sources("name Alpha Scan 220\nname Alpha Scan\n");
+  AddAlphas();
+  AddScanner("Gamma Pro  ");
   TKVTwainParams params(nullptr);
-  EXPECT_EQ(params.SourceCount(), 2);
+  EXPECT_EQ(params.SourceCount(), 3);
   EXPECT_EQ(params.SourceNameToIndex("ALPHA SCAN"), 1);
   EXPECT_EQ(params.SourceNameToIndex(" Alpha Scan"), -1);
+  EXPECT_EQ(params.SourceNameToIndex("gamma pro"), -1);
   EXPECT_EQ(params.SourceName(0), "Alpha Scan 220");
-  EXPECT_EQ(params.SourceName(2), "");
+  EXPECT_EQ(params.SourceName(2), "Gamma Pro  ");
+  EXPECT_EQ(params.SourceName(3), "");
   EXPECT_THROW(params.SourceName(-1), EListError);
 }
 
 TEST_F(SourceSelectionTest, ChangingTheSelectionReadsTheNewSourceAtOnce) {
-  Sources("name Alpha Scan 220\nname Alpha Scan\n");
+  AddAlphas();
   FakeIO io;
   TKVTwainParams params(&io);
   params.SetSelectedSource(0);
-  EXPECT_EQ(Count("OPENDS"), 0);
+  EXPECT_EQ(Opened(), 0);
   EXPECT_EQ(io.twainSelected, 1);
   EXPECT_TRUE(params.SelectSourceByName("alpha scan"));
-  EXPECT_EQ(Count("OPENDS Alpha Scan"), 1);
+  EXPECT_EQ(Opened("Alpha Scan"), 1);
+  EXPECT_EQ(Opened(), 1);
   EXPECT_TRUE(params.CapabilitiesValid());
+  ClearJournal();
   EXPECT_TRUE(params.SelectSourceByName("Alpha Scan"));
-  EXPECT_EQ(Count("OPENDS"), 1);
+  EXPECT_EQ(params.SelectedSource(), 1);
+  EXPECT_EQ(Requests("DAT_CAPABILITY", "MSG_GET").size(), 0u);
+  EXPECT_EQ(Opened(), 0);
   EXPECT_GE(io.twainSelected, 3);
 }
 
 TEST_F(SourceSelectionTest, WithoutSourcesNothingIsFound) {
-  Sources("");
   TKVTwainParams params(nullptr);
   EXPECT_EQ(params.SourceCount(), 0);
   EXPECT_TRUE(params.SourceListValid());
@@ -87,16 +96,23 @@ TEST_F(SourceSelectionTest, WithoutSourcesNothingIsFound) {
   EXPECT_EQ(params.GetDefaultSource(), -1);
 }
 
-TEST_F(SourceSelectionTest, DefaultSourceIsAnIndexOfTheList) {
-  Sources("name Alpha Scan 220\nname Alpha Scan\n");
+TEST_F(SourceSelectionTest, DefaultSourceIsTheFirstNameBeginningLikeTheManagersChoice) {
+  AddAlphas();
+  AddScanner("Beta Scan");
   TKVTwainParams params(nullptr);
-  const int32_t index = params.GetDefaultSource();
-  EXPECT_GE(index, 0);
-  EXPECT_LT(index, 2);
+  EXPECT_EQ(params.GetDefaultSource(), 0);
+  const std::pair<const char*, int32_t> choices[] = {{"Beta Scan", 2}, {"Alpha Scan", 0}};
+  for (const auto& [choice, index] : choices) {
+    env.SetUserSelect(choice);
+    std::string chosen;
+    ASSERT_TRUE(KVTW_SelectSource(chosen, &params.TwainShared, nullptr, true));
+    EXPECT_EQ(chosen, choice);
+    EXPECT_EQ(params.GetDefaultSource(), index) << choice;
+  }
 }
 
 TEST_F(SourceSelectionTest, ListingInsideAnotherOperationLeavesTheListInvalid) {
-  Sources("name Alpha Scan\n");
+  AddScanner("Alpha Scan");
   TKVTwainParams params(nullptr);
   KVGlobalSettings().SetIsInsideTwain(true);
   EXPECT_EQ(params.SourceCount(), 0);

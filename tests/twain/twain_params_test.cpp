@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "script_fixture.h"
+#include "scanner_fixture.h"
 #include "twain/twain_owner.h"
 
 namespace korvel::test {
@@ -116,10 +116,11 @@ TEST_F(TwainParamsTest, AssignedCopiesAreIndependent) {
   EXPECT_EQ(copy->SourceSettings().Memory()[2], 3);
 }
 
-class AssignedSourceListTest : public ScriptedSourceTest {};
+class AssignedSourceListTest : public ScannerTest {};
 
 TEST_F(AssignedSourceListTest, CopyOwnsItsOwnRecords) {
-  WriteScript("name Alpha Scan\nname Beta Scan\n");
+  AddScanner("Alpha Scan");
+  AddScanner("Beta Scan");
   auto original = std::make_unique<TKVTwainParams>(nullptr);
   ASSERT_EQ(original->SourceCount(), 2);
   TKVTwainParams copy(nullptr);
