@@ -24,6 +24,9 @@ void RunAcquire(TKorvelIO& owner, bool bResetParams) {
 }  // namespace
 
 void TKVIOThread::CreateAcquire(TKorvelIO& owner, bool bResetParams) {
+  // The proxy window kept from this thread's operations would route the
+  // source's messages to this thread's queue; the worker makes its own.
+  owner.TwainParams().FreeResources();
   // Registered under the lock before the thread can look itself up.
   std::lock_guard lock(owner.fAsyncThreadsCS);
   std::thread worker([&owner, bResetParams] {

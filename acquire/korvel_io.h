@@ -45,6 +45,11 @@ class TKorvelIO : public TComponent, public TKVTwainParamsOwner {
   bool SetAcquireSource(TKVAcquireApi Api, const TKVVariant& Location);
   TKVAcquireSource SelectedAcquireSource();
 
+  // The modeless acquisition with the source's own dialog; false when one is
+  // already open or no view is attached.
+  bool TwainAcquireOpen();
+  void TwainAcquireClose();
+
   // Resamples the shorter side's axis to the resolution of the other one.
   void AdjustDPI();
   // Shows the new image in the view.
@@ -87,6 +92,8 @@ class TKorvelIO : public TComponent, public TKVTwainParamsOwner {
   void ToView(std::function<void()> call);
   // The steps between the start and the end notice.
   bool AcquireIntoTarget(bool bResetParams);
+  void OnModelessImage(TKVBitmap* Bitmap, TIOParams*& IOParams, int32_t ImDpiX, int32_t ImDpiY);
+  void OnModelessClose();
 
   std::unique_ptr<TIOParams> fOwnParams;
   std::unique_ptr<TKVBitmap> fOwnBitmap;

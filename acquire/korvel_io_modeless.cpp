@@ -1,0 +1,44 @@
+// The modeless acquisition of the I/O component: the source's dialog stays
+// open and every image it delivers replaces the view's image.
+#include "acquire/korvel_io.h"
+#include "twain/modeless_acquire.h"
+#include "twain/twain_params.h"
+
+bool TKorvelIO::TwainAcquireOpen() {
+  if (fgrec != nullptr || fKorvelView == nullptr) return false;
+  fAborting = false;
+  fTwainParams->FreeResources();
+  fTwainParams->LastError = 0;
+  fTwainParams->LastErrorStr.clear();
+  fgrec = KVTWAINAcquireOpen(
+      *fTwainParams, &fTwainParams->TwainShared, fParams, [this] { OnModelessClose(); },
+      [this](TKVBitmap* Bitmap, TIOParams*& IOParams, int32_t ImDpiX, int32_t ImDpiY) {
+        OnModelessImage(Bitmap, IOParams, ImDpiX, ImDpiY);
+      },
+      fKorvelView, fParams->NativePixelFormat());
+  return fgrec != nullptr;
+}
+
+void TKorvelIO::TwainAcquireClose() {
+  if (fgrec == nullptr) return;
+  // The close callback clears fgrec while the engine still works on the record.
+  PGrec grec = fgrec;
+  KVTWAINAcquireClose(grec);
+  fgrec = nullptr;
+}
+
+void TKorvelIO::OnModelessImage(TKVBitmap* Bitmap, TIOParams*& IOParams, int32_t ImDpiX,
+                                int32_t ImDpiY) {
+  bool handled = false;
+  if (fOnAcquireBitmap) fOnAcquireBitmap(this, Bitmap, ImDpiX, ImDpiY, handled);
+  if (handled) return;
+  IOParams = fParams;
+  *fKVBitmap = *Bitmap;
+  if (fAutoAdjustDPI) AdjustDPI();
+  Update();
+}
+
+void TKorvelIO::OnModelessClose() {
+  fgrec = nullptr;
+  if (fOnAcquireClose) fOnAcquireClose(this);
+}
