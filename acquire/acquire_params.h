@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "acquire/acquire_types.h"
 #include "acquire/device_list.h"
