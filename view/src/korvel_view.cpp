@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "acquire/korvel_io.h"
 #include "vcl/dispatch.h"
 #include "view_widget.h"
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QVariant>
 #include <algorithm>
 
 #include "control_events.h"
+#include "qtwin/gui.h"
 #include "rtl/exceptions.h"
 #include "vcl/dispatch.h"
 #include "window_class.h"
@@ -198,6 +200,10 @@ void TControl::CreateHandle() {
   if (fHandle == nullptr) throw Exception("Error creating window of class " + fClassName);
   SetWindowLongPtrA(fHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   KorvelAttachWindowBackend(fHandle, &vcl::ControlBackend::kBackend, this);
+  // Lets dialogs of other libraries find the widget of a window they are given.
+  Widget()->setProperty(
+      korvel::qtwin::kWindowHandleProperty,
+      QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<uintptr_t>(fHandle))));
   HandleCreated();
   if ((style & WS_CHILD) != 0 && fVisible) ShowWindow(fHandle, SW_SHOWNA);
 }
@@ -209,6 +215,7 @@ void TControl::DestroyHandle() {
   // No message and no backend call reaches a control that lets its window go.
   SetWindowLongPtrA(handle, GWLP_USERDATA, 0);
   KorvelAttachWindowBackend(handle, nullptr, nullptr);
+  Widget()->setProperty(korvel::qtwin::kWindowHandleProperty, QVariant());
   DestroyWindow(handle);
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "acquire/attached_view.h"
 #include "vcl/control.h"
-#include "view/attached_view.h"
 
 class TKorvelIO;
 
@@ -36,6 +36,9 @@ class TKorvelView : public TControl, public TKVAttachedView {
   TKVBitmap& Bitmap() override { return fBitmap; }
   TIOParams& IOParams() override { return fIOParams; }
   void Update() override;
+  void IONotify(TKVIONotice notice) override;
+  void PostToView(std::function<void()> call) override;
+  bool ShowDeviceListDialog(const TKVDeviceList& list, std::string& chosen) override;
 
   // The I/O component, created on first use and attached to this view.
   TKorvelIO& IO();
@@ -98,7 +101,6 @@ class TKorvelView : public TControl, public TKVAttachedView {
   QRect fSelection;
   bool fSelected = false;
   TNotifyEvent fOnSelectionChanging;
-  // Goes before the image it works on. Its definition comes with the
-  // acquisition front, which supplies the deleter.
-  std::unique_ptr<TKorvelIO, void (*)(TKorvelIO*)> fIO{nullptr, nullptr};
+  // Goes before the image it works on.
+  std::unique_ptr<TKorvelIO> fIO;
 };
