@@ -8,6 +8,7 @@
 #include "twain/modal_loop.h"
 #include "twain/operation_guard.h"
 #include "twain/source_ops.h"
+#include "twain/source_session.h"
 #include "twain/trace_log.h"
 #include "twain/twain_params.h"
 #include "win/window.h"
@@ -50,27 +51,9 @@ TKVTransferMode TransferModeOf(TKVTwainParams& params) {
 
 // State 1 to 5; a failing step undoes those before it, in reverse order.
 bool OpenAndEnable(TGrec& g, bool release) {
-  g.proxyWnd = CreateProxyWindow(g);
-  if (!KVTW_LoadSourceManager(g)) {
-    DestroyProxyWindow(g, release);
-    return false;
-  }
-  if (!KVTW_OpenSourceManager(g, g.proxyWnd)) {
-    KVTW_UnloadSourceManager(g, release);
-    DestroyProxyWindow(g, release);
-    return false;
-  }
-  if (!KVTW_OpenSource(g)) {
-    KVTW_CloseSourceManager(g, g.proxyWnd);
-    KVTW_UnloadSourceManager(g, release);
-    DestroyProxyWindow(g, release);
-    return false;
-  }
+  if (!korvel::engine::OpenSessionSource(g, release)) return false;
   if (!KVTW_SetCapabilities(g) || !KVTW_EnableSource(g, g.proxyWnd)) {
-    KVTW_CloseSource(g);
-    KVTW_CloseSourceManager(g, g.proxyWnd);
-    KVTW_UnloadSourceManager(g, release);
-    DestroyProxyWindow(g, release);
+    korvel::engine::CloseSessionSource(g, release);
     return false;
   }
   return true;
@@ -117,7 +100,6 @@ bool KVTW_Acquire(TKVBitmap* DestBitmap, bool Multi, TKVTwainParams& TWParams,
   g.MultiCallBack = OnGetImage;
   g.Progress = Progress;
   KVTW_SetAppIdentity(g);
-  KVTW_ClearErrorDetail(g);
 
   if (!OpenAndEnable(g, operation.Release())) return false;
   {
