@@ -25,15 +25,15 @@ using namespace std::chrono_literals;
 // A flatbed whose whole-area frame is the scan; the chart is what it delivers.
 constexpr const char* kFrame = "frame = 0.25, 0.5, 1.25, 0.9\n";
 
-// The chart under frame at the resolutions, as the engine stores 24-bit colour
-// (blue, green, red of the 16-bit samples' high bytes).
+// The chart's 24-bit scan under frame at the resolutions, as the engine
+// stores it.
 vscan::ExpectedImage ExpectedColourScan(const std::string& frameLine, double xdpi, double ydpi) {
   auto profile = vscan::ParseProfile("product_name = Flatbed\n" + frameLine, "expected.profile");
   EXPECT_TRUE(profile.ok()) << profile.error();
   const vscan::Frame frame = profile.value().InitialFrame(false);
   return vscan::ConvertForDestination(
       vscan::ExpectedScan(profile.value(), frame, vscan::Fixed::FromDouble(xdpi),
-                          vscan::Fixed::FromDouble(ydpi), 2, 48),
+                          vscan::Fixed::FromDouble(ydpi), twain::TWPT_RGB, 24),
       vscan::DestFormat::kv24RGB);
 }
 

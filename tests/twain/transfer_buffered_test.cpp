@@ -24,7 +24,10 @@ TEST_F(BufferedTransferTest, FrameAt300DpiHoldsExactlyTheChartsPixels) {
   ASSERT_TRUE(Acquire());
   EXPECT_EQ(bitmap.Width(), 375);
   EXPECT_EQ(bitmap.Height(), 225);
-  EXPECT_EQ(ColourDifference(Expected(300, twain::TWPT_RGB, 24, frame), bitmap), "");
+  EXPECT_EQ(ByteDifference(vscan::ConvertForDestination(Expected(300, twain::TWPT_RGB, 24, frame),
+                                                        vscan::DestFormat::kv24RGB),
+                           bitmap),
+            "");
   EXPECT_EQ(io.DpiX(), 300);
   EXPECT_EQ(Requests("DG_CONTROL\tDAT_SETUPMEMXFER").size(), 1u);
   EXPECT_TRUE(trace.Has("AllocXFerBuffer : bufsize = 1048576, actual = 1048576"));

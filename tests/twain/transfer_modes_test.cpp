@@ -76,14 +76,9 @@ TEST_P(TransferModeTest, DeliversTheChartsPixelsSizeAndResolution) {
   EXPECT_EQ(ColourDifference(expected, bitmap), "");
   if (c.mode == Mode::buffered) {
     ASSERT_EQ(bitmap.PixelFormat(), BufferedFormat(c));
-    // The library hands 24-bit scans back in TWAIN order; the colour check
-    // above covers them exactly.
-    if (c.bits != 24) {
-      EXPECT_EQ(
-          ByteDifference(vscan::ConvertForDestination(expected, ExpectFormat(BufferedFormat(c))),
-                         bitmap),
-          "");
-    }
+    EXPECT_EQ(ByteDifference(
+                  vscan::ConvertForDestination(expected, ExpectFormat(BufferedFormat(c))), bitmap),
+              "");
     EXPECT_TRUE(trace.Has("KVTW_XferReady : buffered transfer mode"));
   } else if (c.mode == Mode::native) {
     EXPECT_EQ(bitmap.PixelFormat(), c.bits == 1 ? kv1g : kv24RGB);

@@ -173,6 +173,9 @@ TEST(Expect, DestinationFormatsFollowTheEngine) {
   EXPECT_EQ(bgr.Row(1)[3], 255);  // blue of magenta
   EXPECT_EQ(bgr.Row(1)[4], 0);
   EXPECT_EQ(bgr.Row(0)[0], c48.Row(0)[5]);
+  const ExpectedImage c24 = ExpectedScan(MakeScan(s.frame, 4, twain::TWPT_RGB, 24));
+  EXPECT_EQ(ConvertForDestination(c24, DestFormat::kv24RGB).data, bgr.data)
+      << "24-bit scans are stored blue first too";
   EXPECT_EQ(ConvertForDestination(c48, DestFormat::kv48RGB).data, c48.data);
   const ExpectedImage g16 = ExpectedScan(MakeScan(s.frame, 4, twain::TWPT_GRAY, 16));
   const ExpectedImage grey = ConvertForDestination(g16, DestFormat::kv24RGB);

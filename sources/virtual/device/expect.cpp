@@ -93,7 +93,8 @@ ExpectedImage ExpectedScan(const DeviceProfile& profile, const Frame& frame, Fix
 }
 
 ExpectedImage ConvertForDestination(const ExpectedImage& image, DestFormat format) {
-  if (BitsOf(format) == image.bitsPerPixel) return image;
+  // TWAIN's 24-bit order is red, green, blue; the destination's is the reverse.
+  if (BitsOf(format) == image.bitsPerPixel && format != DestFormat::kv24RGB) return image;
   if (format != DestFormat::kv24RGB || image.bitsPerPixel == 1) {
     throw std::invalid_argument("the engine stores no such conversion");
   }

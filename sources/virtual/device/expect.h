@@ -36,8 +36,8 @@ ExpectedImage ExpectedScan(const ScanSource& source, const Frame& frame, Fixed x
 enum class DestFormat { kv1g, kv8g, kv16g, kv24RGB, kv48RGB };
 
 // What the engine's buffered transfer stores for a chunky TWAIN image:
-// kv1g/kv8g/kv16g/kv48RGB unchanged, kv24RGB as B, G, R of the high bytes
-// (grey repeated). A palette image is not converted (returned unchanged).
+// kv1g/kv8g/kv16g/kv48RGB unchanged, kv24RGB as B, G, R (of the high bytes
+// for 48 bits, grey repeated for 8 and 16 bits), also from a 24-bit scan.
 ExpectedImage ConvertForDestination(const ExpectedImage& image, DestFormat format);
 
 // Row y of a delivered image, or nullptr when it has none.
