@@ -69,7 +69,8 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   line.Add("app", origin->Id);
   if (identity && msg == MSG_OPENDS) return Open(*origin, static_cast<TW_IDENTITY*>(data), line);
-  const auto found = fConnections.find(origin->Id);
+  const uint32_t id = origin->Id;  // packed field: copied before passing by reference
+  const auto found = fConnections.find(id);
   if (found == fConnections.end()) return Reply::Failure(TWCC_BADDEST);
   Connection& connection = *found->second;
   line.SetState(connection.State());
@@ -94,20 +95,22 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& 
   if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
   const std::string name = ProductName(*source);
   line.Add("product", name);
-  if (fConnections.contains(origin.Id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
+  const uint32_t id = origin.Id;
+  if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
   for (DeviceProfile& profile : ReadProfiles()) {
     if (profile.productName != name) continue;
     if (profile.throwOnDat == DAT_IDENTITY) throw std::runtime_error(profile.throwMessage);
     if (profile.failOpen) return Reply::Failure(TWCC_CHECKDEVICEONLINE);
     Describe(profile, *source);
-    fConnections.emplace(origin.Id, std::make_unique<Connection>(origin.Id, std::move(profile)));
+    fConnections.emplace(id, std::make_unique<Connection>(id, std::move(profile)));
     return Reply::Success();
   }
   return Reply::Failure(TWCC_NODS);
 }
 
 Reply Driver::Close(const TW_IDENTITY& origin, JournalLine&) {
-  const auto found = fConnections.find(origin.Id);
+  const uint32_t id = origin.Id;
+  const auto found = fConnections.find(id);
   if (found->second->State() != 4) return Reply::Failure(TWCC_SEQERROR);
   fConnections.erase(found);
   return Reply::Success();
