@@ -195,7 +195,7 @@ TEST_F(FakeManagerTest, IdentityTextsReachTheManagerCutAndZeroEnded) {
   EXPECT_EQ(seen.Version.Country, 44);
   EXPECT_EQ(seen.ProtocolMajor, 1);
   EXPECT_EQ(seen.ProtocolMinor, 9);
-  EXPECT_EQ(seen.SupportedGroups, twain::DG_CONTROL | twain::DG_IMAGE);
+  EXPECT_EQ(twain::TW_UINT32{seen.SupportedGroups}, twain::DG_CONTROL | twain::DG_IMAGE);
 }
 
 struct CustomDataCase {
@@ -250,7 +250,7 @@ TEST(OperationRecordTest, DefaultIdentityIsOneSpaceAndZeros) {
     return std::string(text, sizeof(twain::TW_STR32));
   };
   EXPECT_EQ(grec.nState, 1);
-  EXPECT_EQ(grec.AppId.Id, 0u);
+  EXPECT_EQ(twain::TW_UINT32{grec.AppId.Id}, 0u);
   EXPECT_EQ(grec.AppId.Version.MajorNum, 1);
   EXPECT_EQ(grec.AppId.Version.MinorNum, 0);
   EXPECT_EQ(grec.AppId.Version.Language, 0xFFFF);
@@ -261,7 +261,7 @@ TEST(OperationRecordTest, DefaultIdentityIsOneSpaceAndZeros) {
   EXPECT_EQ(field(grec.AppId.ProductName), blank);
   EXPECT_EQ(grec.AppId.ProtocolMajor, 1);
   EXPECT_EQ(grec.AppId.ProtocolMinor, 9);
-  EXPECT_EQ(grec.AppId.SupportedGroups, 3u);
+  EXPECT_EQ(twain::TW_UINT32{grec.AppId.SupportedGroups}, 3u);
   EXPECT_EQ(grec.ReceivedRect.left, 2147483647);
   EXPECT_EQ(grec.ReceivedRect.top, 2147483647);
   EXPECT_EQ(grec.ReceivedRect.right, 0);
