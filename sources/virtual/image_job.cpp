@@ -88,7 +88,9 @@ ImageJob::ImageJob(const DeviceProfile& profile, const Settings& settings, const
       fWidth(ScanWidth(fSetup)),
       fLength(ScanLength(fSetup)),
       fRowsToDeliver(profile.deliveredRows >= 0 ? std::min(profile.deliveredRows, fLength)
-                                                : fLength) {}
+                                                : fLength),
+      fRowBase(profile.continuousRows ? static_cast<uint32_t>(int64_t{number - 1} * fRowsToDeliver)
+                                      : 0) {}
 
 void ImageJob::Describe(TW_IMAGEINFO& info) const {
   info = TW_IMAGEINFO{};
@@ -234,6 +236,7 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, JournalLine& line) {
     if (reply.rc != TWRC_SUCCESS) return reply;
   }
   fStarted = true;
+  xfer.YOffset += fRowBase;
   line.Add("out.rows", xfer.Rows);
   line.Add("out.yoffset", xfer.YOffset);
   line.Add("out.xoffset", xfer.XOffset);

@@ -62,6 +62,7 @@ class ImageJob {
   int32_t fWidth;
   int32_t fLength;
   int32_t fRowsToDeliver;
+  uint32_t fRowBase;  // added to every strip's YOffset
   int32_t fPlaneIndex = 0;
   int32_t fNextRow = 0;
   int32_t fNextCol = 0;

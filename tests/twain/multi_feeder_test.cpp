@@ -3,6 +3,7 @@
 // parameters record the callback hands back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ class MultiFeederTest : public AcquireFixture {
   void Feeder(const std::string& extra, int pages = 3) {
     UseProfile("feeder = yes\nfeeder_pages = " + std::to_string(pages) +
                "\nfeeder_enabled = yes\n" + extra);
-    Request(100, twain::TWPT_RGB, 24, frame);
+    Request(dpi, twain::TWPT_RGB, 24, frame);
     params.SetFeederEnabled(true);
   }
 
@@ -33,9 +34,10 @@ class MultiFeederTest : public AcquireFixture {
     const TKVMultiCallBack onImage = [this](TKVBitmap* image, TIOParams*& record, int32_t dpiX,
                                             int32_t) {
       const int32_t page = 2 * static_cast<int32_t>(delivered.size()) + 1;
+      const vscan::ExpectedImage expected = vscan::ConvertForDestination(
+          Expected(dpi, twain::TWPT_RGB, 24, frame, page), vscan::DestFormat::kv24RGB);
       delivered.push_back(
-          Delivered{ColourDifference(Expected(100, twain::TWPT_RGB, 24, frame, page), *image),
-                    image->Width(), image->Height(), dpiX});
+          Delivered{ByteDifference(expected, *image), image->Width(), image->Height(), dpiX});
       if (onEach) onEach(record);
     };
     return KVTW_Acquire(nullptr, true, params, onImage, nullptr, progress, &params.TwainShared,
@@ -43,6 +45,7 @@ class MultiFeederTest : public AcquireFixture {
   }
 
   InchFrame frame{1, 1, 2.5, 2};
+  double dpi = 100;
   std::vector<Delivered> delivered;
   std::function<void(TIOParams*&)> onEach;
 };
@@ -63,6 +66,25 @@ TEST_F(MultiFeederTest, EveryPageReachesTheCallbackWithItsOwnImage) {
   }
   EXPECT_EQ(counts, (std::vector<std::string>{"out.count=2", "out.count=1", "out.count=0"}));
   EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : Getting another image"), 3);
+}
+
+TEST_F(MultiFeederTest, PageWhoseRowsGoOnFromThePreviousOneStartsAtRowZero) {
+  // A4 at 300 dpi: the second page's strips are numbered from row 3508.
+  frame = InchFrame{1, 0, 1.5, 11.6929};
+  dpi = 300;
+  Feeder("feeder_size = 8.2677, 11.6929\ncontinuous_rows = yes\n", 2);
+  ASSERT_TRUE(AcquireAll()) << testing::PrintToString(trace.Entries());
+  ASSERT_EQ(delivered.size(), 2u);
+  for (const Delivered& page : delivered) {
+    EXPECT_EQ(page.difference, "");
+    EXPECT_EQ(page.width, 150);
+    EXPECT_EQ(page.height, 3508);
+  }
+  const std::vector<std::string> strips = Requests("DG_IMAGE\tDAT_IMAGEMEMXFER");
+  const auto secondPage = std::find_if(strips.begin(), strips.end(), [](const std::string& line) {
+    return line.find("\tout.yoffset=3508\t") != std::string::npos;
+  });
+  EXPECT_NE(secondPage, strips.end()) << "the source numbers the rows on";
 }
 
 TEST_F(MultiFeederTest, JamOnTheSecondPageCancelsAndEndsTheRun) {

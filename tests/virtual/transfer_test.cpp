@@ -168,6 +168,32 @@ TEST_F(VirtualScannerTest, TransferCountLimitsTheBatchAndResetDropsTheRest) {
   EXPECT_EQ(Current(CAP_FEEDERLOADED), 1);
 }
 
+TEST_F(VirtualScannerTest, ContinuousRowsNumberEachPageOnFromThePreviousOnes) {
+  Open(kFeeder + "continuous_rows = yes\n");
+  StartTransfer();
+  for (int sheet = 0; sheet < 3; ++sheet) {
+    const size_t before = Journal().size();
+    const TW_IMAGEINFO info = ImageInfo();
+    const Delivered got = MemoryTransfer(4096, true);
+    const int32_t base = sheet * info.ImageLength;
+    std::vector<std::string> offsets;
+    const std::vector<VscanRequest> journal = Journal();
+    for (size_t i = before; i < journal.size(); ++i) {
+      if (journal[i].Is("DAT_IMAGEMEMXFER", "MSG_GET")) {
+        offsets.push_back(journal[i].Field("out.yoffset"));
+      }
+    }
+    ASSERT_GT(offsets.size(), 1u);
+    EXPECT_EQ(offsets.front(), std::to_string(base)) << "sheet " << sheet;
+    ASSERT_EQ(got.height, base + info.ImageLength);
+    Delivered page = got;
+    page.height = info.ImageLength;
+    page.data.erase(page.data.begin(), page.data.begin() + size_t{got.rowBytes} * base);
+    EXPECT_EQ(Compare(Expected(info, true, sheet), page), "") << "sheet " << sheet;
+    EndTransfer();
+  }
+}
+
 // --- Misbehaviours -------------------------------------------------------
 
 TEST_F(VirtualScannerTest, RefusesBuffersAboveItsPreferredSize) {

@@ -454,6 +454,7 @@ const std::vector<Key>& Keys() {
       Text("throw_message", &DeviceProfile::throwMessage),
       Integer("delivered_rows", &DeviceProfile::deliveredRows, -1, 1000000),
       Integer("strip_columns", &DeviceProfile::stripColumns, 0, 1000000),
+      Bool("continuous_rows", &DeviceProfile::continuousRows),
   };
   return keys;
 }

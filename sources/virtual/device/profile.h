@@ -121,8 +121,9 @@ struct DeviceProfile {
   bool failEnable = false;
   uint16_t throwOnDat = 0;  // DAT_ whose request throws, 0 none
   std::string throwMessage = "virtual scanner fault";
-  int32_t deliveredRows = -1;  // rows actually sent of each image, -1 all
-  int32_t stripColumns = 0;    // columns per memory buffer (XOffset), 0 whole rows
+  int32_t deliveredRows = -1;   // rows actually sent of each image, -1 all
+  int32_t stripColumns = 0;     // columns per memory buffer (XOffset), 0 whole rows
+  bool continuousRows = false;  // strip rows numbered on from the batch's previous pages
 
   // Default frame: defaultFrame or the whole flatbed (or feeder) area.
   Frame WholeArea(bool fromFeeder) const;
