@@ -89,6 +89,7 @@ throw_on = DAT_IMAGEMEMXFER
 throw_message = boom
 delivered_rows = 40
 strip_columns = 64
+continuous_rows = yes
 )";
   const auto parsed = ParseProfile(text, "two.profile");
   ASSERT_TRUE(parsed) << parsed.error();
@@ -143,6 +144,7 @@ strip_columns = 64
   EXPECT_EQ(p.throwMessage, "boom");
   EXPECT_EQ(p.deliveredRows, 40);
   EXPECT_EQ(p.stripColumns, 64);
+  EXPECT_TRUE(p.continuousRows);
   // Feeder pages and sides each get their own chart page.
   EXPECT_EQ(p.SourceFor(true, 0, 0).page, 1);
   EXPECT_EQ(p.SourceFor(true, 1, 1).page, 4);
