@@ -13,8 +13,8 @@ const Area kDraggedArea{0.5, 1.0, (1.27 + 3.52777777777778) / 2.54,
                         (2.54 + 1.76388888888889) / 2.54};
 
 vscan::ExpectedImage FirstAt72() {
-  return ProgramTest::Expected(kFirstProfile, ProgramTest::WholeGlass(kFirstProfile), 72,
-                               twain::TWPT_RGB, 24, vscan::DestFormat::kv24RGB);
+  return Expected(kFirstProfile, WholeGlass(kFirstProfile), 72, twain::TWPT_RGB, 24,
+                  vscan::DestFormat::kv24RGB);
 }
 
 // What the main window shows in the middle of its view, and the image pixel

@@ -4,8 +4,19 @@
 
 #include "program_fixture.h"
 
+// Readable placements in failure messages.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
+
 namespace e2e {
 namespace {
+
+// Clicks into the window so that it takes the keyboard.
+void Activate(TForm& window) {
+  window.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+}
 
 QRect Placement(const TControl& control) { return control.Widget()->geometry(); }
 
@@ -48,6 +59,7 @@ TEST_F(ProgramTest, MainWindowTabOrderRunsFromTheViewToTheStrip) {
   EXPECT_EQ(form->Button2.TabOrder(), 0);
   EXPECT_EQ(form->Button1.TabOrder(), 1);
 
+  Activate(*form);
   form->Button2.Widget()->setFocus();
   QTest::keyClick(form->Button2.Widget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), form->Button1.Widget());
@@ -86,6 +98,7 @@ TEST_F(ProgramTest, PreviewDialogKeepsItsAnchors) {
   for (const Control& c : controls) {
     EXPECT_EQ(Placement(c.control), c.placed.design) << c.placed.name;
   }
+  dialog.Show();
   dialog.Widget()->resize(549 + dx, 566 + dy);
   QCoreApplication::processEvents();
   for (const Control& c : controls) {
@@ -122,6 +135,7 @@ TEST_F(ProgramTest, PreviewDialogCaptionsFieldsAndTabOrder) {
     EXPECT_EQ(tabOrder[i]->TabOrder(), static_cast<int32_t>(i));
   }
   dialog.Show();
+  Activate(dialog);
   dialog.w_edit.Widget()->setFocus();
   QTest::keyClick(dialog.w_edit.Widget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), dialog.h_edit.Widget());

@@ -66,25 +66,21 @@ std::vector<std::vector<std::string>> ProgramTest::Requests(const std::string& m
   return found;
 }
 
-vscan::ExpectedImage ProgramTest::Expected(const std::string& profile, const vscan::Frame& frame,
-                                           int32_t dpi, uint16_t pixelType, uint16_t bits,
-                                           vscan::DestFormat format) {
+vscan::ExpectedImage Expected(const std::string& profile, const vscan::Frame& frame, int32_t dpi,
+                              uint16_t pixelType, uint16_t bits, vscan::DestFormat format) {
   const vscan::Fixed resolution = vscan::Fixed::FromInt(dpi);
   return vscan::ConvertForDestination(
       vscan::ExpectedScan(Parse(profile), frame, resolution, resolution, pixelType, bits), format);
 }
 
-vscan::Frame ProgramTest::WholeGlass(const std::string& profile) {
-  return Parse(profile).WholeArea(false);
-}
+vscan::Frame WholeGlass(const std::string& profile) { return Parse(profile).WholeArea(false); }
 
-vscan::Frame ProgramTest::FrameOf(const Area& area) {
+vscan::Frame FrameOf(const Area& area) {
   return vscan::Frame{vscan::Fixed::FromDouble(area.left), vscan::Fixed::FromDouble(area.top),
                       vscan::Fixed::FromDouble(area.right), vscan::Fixed::FromDouble(area.bottom)};
 }
 
-std::optional<std::string> ProgramTest::Difference(const vscan::ExpectedImage& expected,
-                                                   TKorvelView& view) {
+std::optional<std::string> Difference(const vscan::ExpectedImage& expected, TKorvelView& view) {
   TKVBitmap& image = view.Bitmap();
   if (image.IsEmpty()) return std::string("the view holds no image");
   return vscan::FirstDifference(expected, image.Width(), image.Height(),

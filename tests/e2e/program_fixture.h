@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/korvel_io.h"
 #include "app/scanpreview.h"
 #include "app/unit1.h"
 #include "person.h"
@@ -29,11 +30,20 @@ inline const std::string kSecondProfile =
     "product_name = E2E Second\n"
     "glass_size = 5, 4\n"
     "resolutions = 72, 150, 300\n"
+    "resolution = 150\n"
     "pixel_types = gray\n";
 
 struct Area {
   double left, top, right, bottom;  // inches
 };
+
+// The expected image of a scan of a profile's glass.
+vscan::ExpectedImage Expected(const std::string& profile, const vscan::Frame& frame, int32_t dpi,
+                              uint16_t pixelType, uint16_t bits, vscan::DestFormat format);
+vscan::Frame WholeGlass(const std::string& profile);
+vscan::Frame FrameOf(const Area& area);
+// The first pixel where the view's image differs, or nothing.
+std::optional<std::string> Difference(const vscan::ExpectedImage& expected, TKorvelView& view);
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -48,16 +58,6 @@ class ProgramTest : public ::testing::Test {
 
   // Requests of a kind the virtual scanner received ("MSG_ENABLEDS").
   std::vector<std::vector<std::string>> Requests(const std::string& message) const;
-  // The expected image of a scan of a profile's glass.
-  static vscan::ExpectedImage Expected(const std::string& profile, const vscan::Frame& frame,
-                                       int32_t dpi, uint16_t pixelType, uint16_t bits,
-                                       vscan::DestFormat format);
-  static vscan::Frame WholeGlass(const std::string& profile);
-  static vscan::Frame FrameOf(const Area& area);
-  // The first pixel where the view's image differs, or nothing.
-  static std::optional<std::string> Difference(const vscan::ExpectedImage& expected,
-                                               TKorvelView& view);
-
   korvel::test::TwainTestEnvironment env;
   TApplication app;
   TForm1* form = nullptr;
