@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +47,27 @@ class ModelessAcquireTest : public AcquireFixture {
 
   // The application's loop, until the acquisition has closed.
   void RunUntilClosed() {
+    RunUntil([this] { return closed != 0; });
+  }
+  void RunUntil(const std::function<bool()>& done) {
     MSG msg{};
-    while (closed == 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (!done() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+  }
+
+  // Four sheets, two to each press of Scan.
+  void TwoSeries(const std::string& extra) {
+    Feeder("dialog_scans = 2\n" + extra, 4);
+    params.SetAcceptedImages(2);
+  }
+  std::vector<std::string> PendingCounts() const {
+    std::vector<std::string> counts;
+    for (const std::string& line : Requests("DG_CONTROL\tDAT_PENDINGXFERS\tMSG_ENDXFER")) {
+      counts.push_back(line.substr(line.find("out.count=")));
+    }
+    return counts;
   }
 
   // What is queued now, dispatched.
@@ -91,6 +108,44 @@ TEST_F(ModelessAcquireTest, DeliversTheSeriesAndClosesOnTheSourcesRequest) {
             Requests("DG_CONTROL\tDAT_IDENTITY\tMSG_OPENDS").size());
   EXPECT_EQ(params.TwainShared.hDSMLib, nullptr) << "always unloaded at the end";
   EXPECT_EQ(io.Width(), 100) << "the last image's size";
+  DispatchPending();
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ModelessAcquireTest, DeliversTwoSeriesAndClosesOnTheSourcesRequest) {
+  TwoSeries("");
+  grec = Open();
+  ASSERT_NE(grec, nullptr) << testing::PrintToString(trace.Entries());
+  RunUntilClosed();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(grec, nullptr);
+  EXPECT_EQ(images, (std::vector<std::string>(4, "")));
+  EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : begin"), 2);
+  EXPECT_EQ(PendingCounts(),
+            (std::vector<std::string>{"out.count=1", "out.count=0", "out.count=1", "out.count=0"}));
+  EXPECT_TRUE(trace.Has("KVTW_MessageHook : Processed MSG_CLOSEDSREQ"));
+  EXPECT_EQ(params.TwainShared.hDSMLib, nullptr);
+  DispatchPending();
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(ModelessAcquireTest, OwnerClosesAfterTwoSeries) {
+  TwoSeries("dialog_close = owner\n");
+  grec = Open();
+  ASSERT_NE(grec, nullptr) << testing::PrintToString(trace.Entries());
+  RunUntil([this] { return images.size() == 4; });
+  DispatchPending();
+  EXPECT_EQ(closed, 0) << "the source leaves the closing to the owner";
+  ASSERT_NE(grec, nullptr);
+  EXPECT_EQ(images, (std::vector<std::string>(4, "")));
+  EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : begin"), 2);
+  PGrec handle = grec;
+  KVTWAINAcquireClose(handle);
+  EXPECT_EQ(handle, nullptr);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(Requests("DG_CONTROL\tDAT_IDENTITY\tMSG_CLOSEDS").size(),
+            Requests("DG_CONTROL\tDAT_IDENTITY\tMSG_OPENDS").size());
+  EXPECT_EQ(params.TwainShared.hDSMLib, nullptr);
   DispatchPending();
   EXPECT_EQ(closed, 1);
 }

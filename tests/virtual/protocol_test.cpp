@@ -189,6 +189,33 @@ TEST_F(VirtualDialogTest, WithItsDialogTheUserClosesItAfterTheScan) {
   EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSREQ);
 }
 
+TEST_F(VirtualDialogTest, UserScansAsOftenAsTheProfileSaysThenCloses) {
+  Open("dialog_scans = 2\n");
+  ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+  ASSERT_EQ(NextSourceMessage(), MSG_XFERREADY);
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+  EXPECT_EQ(NextSourceMessage(), MSG_NULL) << "no press while the application is still busy";
+  ASSERT_EQ(WaitForSourceMessage(), MSG_XFERREADY) << "pressed once the application waits";
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+  EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSREQ);
+}
+
+TEST_F(VirtualDialogTest, DialogLeftToTheOwnerStaysOpenAfterTheLastScan) {
+  Open("dialog_scans = 2\ndialog_close = owner\n");
+  ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+  ASSERT_EQ(NextSourceMessage(), MSG_XFERREADY);
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+  ASSERT_EQ(WaitForSourceMessage(), MSG_XFERREADY);
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+  EXPECT_EQ(NextSourceMessage(), MSG_NULL);
+  TW_USERINTERFACE ui{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+}
+
 class VirtualCustomDataTest : public VirtualScannerTest {};
 
 TEST_F(VirtualCustomDataTest, SettingsRoundTripIntoAFreshConnection) {

@@ -254,6 +254,17 @@ TW_UINT16 VirtualScannerTest::NextSourceMessage() {
   return MSG_NULL;
 }
 
+TW_UINT16 VirtualScannerTest::WaitForSourceMessage() {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TW_EVENT event{&message, MSG_NULL};
+    const TW_UINT16 rc = Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+    if (rc == TWRC_DSEVENT && event.TWMessage != MSG_NULL) return event.TWMessage;
+    if (rc == TWRC_NOTDSEVENT) DispatchMessageA(&message);
+  }
+  return MSG_NULL;
+}
+
 void VirtualScannerTest::StartTransfer() {
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   ASSERT_EQ(NextSourceMessage(), MSG_XFERREADY);

@@ -72,6 +72,9 @@ class VirtualScannerTest : public ::testing::Test {
   // Offers the queued window messages to the source; the first TWAIN
   // message it claims, or MSG_NULL when none.
   twain::TW_UINT16 NextSourceMessage();
+  // The same from a loop that waits for messages (GetMessage), as an
+  // application's does; returns only once the source announces something.
+  twain::TW_UINT16 WaitForSourceMessage();
   // Enables without the dialog and takes MSG_XFERREADY (state 6).
   void StartTransfer();
 

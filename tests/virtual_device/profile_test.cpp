@@ -75,6 +75,8 @@ custom_data_text = hello = world
 ui_controllable = no
 dialog_action = cancel
 settings_dialog_action = cancel
+dialog_scans = 3
+dialog_close = owner
 refuse_buffer_above_preferred = yes
 paper_jam_page = 2
 cancel_at_row = 17
@@ -129,6 +131,8 @@ continuous_rows = yes
   EXPECT_FALSE(p.uiControllable);
   EXPECT_EQ(p.dialogAction, DialogAction::cancel);
   EXPECT_EQ(p.settingsDialogAction, DialogAction::cancel);
+  EXPECT_EQ(p.dialogScans, 3);
+  EXPECT_EQ(p.dialogCloser, DialogCloser::owner);
   EXPECT_TRUE(p.refuseBufferAbovePreferred);
   EXPECT_EQ(p.paperJamPage, 2);
   EXPECT_EQ(p.cancelAtRow, 17);
@@ -171,6 +175,8 @@ TEST(Profile, BadFilesGiveClearMessages) {
       {"product_name = A\npixel_types = gray\nbit_depths_rgb = 24\n",
        "bad.profile:3: bit_depths_rgb: rgb is not among pixel_types"},
       {"product_name = A\nthreshold = 300\n", "bad.profile:2: threshold: '300' is outside 0..255"},
+      {"product_name = A\ndialog_scans = 0\n",
+       "bad.profile:2: dialog_scans: '0' is outside 1..1000"},
       {"product_name = A\nframe = 0, 0, 9, 5\n",
        "bad.profile:2: frame: '0, 0, 9, 5' is not a frame inside the scan area"},
       {"product_name = A\nrefuse_capabilities = ICAP_NOTHING\n",

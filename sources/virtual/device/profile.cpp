@@ -45,6 +45,7 @@ constexpr std::array<Named, 3> kUnits{{{"inches", twain::TWUN_INCHES},
                                        {"pixels", twain::TWUN_PIXELS}}};
 constexpr std::array<Named, 3> kDuplex{{{"none", 0}, {"1pass", 1}, {"2pass", 2}}};
 constexpr std::array<Named, 3> kActions{{{"scan", 0}, {"ok", 1}, {"cancel", 2}}};
+constexpr std::array<Named, 2> kClosers{{{"user", 0}, {"owner", 1}}};
 constexpr std::array<Named, 2> kBitDepthUnits{{{"pixel", 0}, {"channel", 1}}};
 constexpr std::array<Named, 2> kPlanarChunky{
     {{"chunky", twain::TWPC_CHUNKY}, {"planar", twain::TWPC_PLANAR}}};
@@ -428,6 +429,8 @@ const std::vector<Key>& Keys() {
       Bool("ui_controllable", &DeviceProfile::uiControllable),
       Choice("dialog_action", &DeviceProfile::dialogAction, kActions),
       Choice("settings_dialog_action", &DeviceProfile::settingsDialogAction, kActions),
+      Integer("dialog_scans", &DeviceProfile::dialogScans, 1, 1000),
+      Choice("dialog_close", &DeviceProfile::dialogCloser, kClosers),
       Text("glass_image", &DeviceProfile::glassImagePath),
       FixedValue("glass_image_dpi", &DeviceProfile::glassImageDpi),
       Bool("refuse_buffer_above_preferred", &DeviceProfile::refuseBufferAbovePreferred),

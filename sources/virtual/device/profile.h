@@ -28,6 +28,10 @@ enum class BitDepthUnits { perPixel, perChannel };
 // What the user does in the source's dialog when no GUI runs.
 enum class DialogAction { scan, ok, cancel };
 
+// Who closes the source's dialog, when no GUI runs, after the last scan: the
+// user (the source asks to be closed) or the application (by disabling).
+enum class DialogCloser { user, owner };
+
 // Which ICAP_DUPLEX the device reports.
 enum class Duplex { none, onePass, twoPass };
 
@@ -97,6 +101,8 @@ struct DeviceProfile {
   bool uiControllable = true;  // CAP_UICONTROLLABLE: the dialog can be switched off
   DialogAction dialogAction = DialogAction::scan;        // when enabled with the dialog
   DialogAction settingsDialogAction = DialogAction::ok;  // settings-only mode
+  int32_t dialogScans = 1;  // Scan presses, each after the previous batch is over
+  DialogCloser dialogCloser = DialogCloser::user;
 
   // What lies on the glass: the chart unless an image is given.
   std::string glassImagePath;  // as written in the profile, relative to `directory`
