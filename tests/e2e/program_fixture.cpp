@@ -1,5 +1,6 @@
 #include "program_fixture.h"
 
+#include <QMessageBox>
 #include <sstream>
 
 #include "acquire/korvel_io.h"
@@ -34,6 +35,21 @@ ProgramTest::ProgramTest() {
   app.SetMainFormOnTaskBar(true);
   form = &app.CreateForm<TForm1>();
   form->Show();
+  StartWatchdog();
+}
+
+void ProgramTest::StartWatchdog() {
+  constexpr int kLongestCommandMs = 30000;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, &watchdogContext, [this] {
+    ADD_FAILURE() << "a command did not end; the windows are closed";
+    rescue.start(10);
+  });
+  QObject::connect(&rescue, &QTimer::timeout, &watchdogContext, [] {
+    if (QMessageBox* box = ErrorBox()) box->close();
+    if (scanpreview_form != nullptr) scanpreview_form->SetModalResult(mrCancel);
+  });
+  watchdog.start(kLongestCommandMs);
 }
 
 ProgramTest::~ProgramTest() {

@@ -58,11 +58,17 @@ class ProgramTest : public ::testing::Test {
 
   // Requests of a kind the virtual scanner received ("MSG_ENABLEDS").
   std::vector<std::vector<std::string>> Requests(const std::string& message) const;
+  // Ends a command that a person could not end, so the test fails instead of hanging.
+  void StartWatchdog();
+
   korvel::test::TwainTestEnvironment env;
   TApplication app;
   TForm1* form = nullptr;
   Person person;
   std::vector<std::string> errorBoxTexts;
+  QObject watchdogContext;
+  QTimer watchdog;
+  QTimer rescue;
 };
 
 }  // namespace e2e
