@@ -10,6 +10,8 @@ if(KORVEL_SANITIZE)
   target_compile_options(korvel_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(korvel_options INTERFACE -fsanitize=address,undefined)
+  target_sources(korvel_options INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp>)
 endif()
 
 # A library whose symbols other shared objects (the manager, the sources) resolve.
