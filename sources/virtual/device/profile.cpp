@@ -56,7 +56,8 @@ constexpr std::array<Named, 4> kContainers{{{"ONEVALUE", twain::TWON_ONEVALUE},
 constexpr std::array<Named, 2> kCompressions{
     {{"none", twain::TWCP_NONE}, {"packbits", twain::TWCP_PACKBITS}}};
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Appended in place: GCC 12 at -O3 misreads "'" + std::string as an overlapping copy.
+std::string Quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
 
 template <size_t N>
 std::string Choices(const std::array<Named, N>& names) {
