@@ -71,6 +71,20 @@ TEST_F(ModalTest, DisablesTheOtherFormsWhileItRunsAndRestoresTheActiveOne) {
   EXPECT_EQ(GetActiveWindow(), main.Handle());
 }
 
+TEST_F(VclTest, AModalFormTakesClicksWhileTheMainFormOnTheTaskBarIsDisabled) {
+  app.SetMainFormOnTaskBar(true);
+  TForm& main = app.CreateForm<TForm>();
+  main.Show();
+  TForm dialog(nullptr);
+  TButton ok(nullptr);
+  ok.SetParent(&dialog);
+  ok.SetBounds(10, 10, 75, 25);
+  ok.SetOnClick([&](TComponent*) { dialog.SetModalResult(mrOk); });
+  Later([&] { QTest::mouseClick(ok.Widget(), Qt::LeftButton); });
+  Later([&] { dialog.SetModalResult(kHung); }, 5000);
+  EXPECT_EQ(dialog.ShowModal(), mrOk);
+}
+
 TEST_F(ModalTest, RunsPostedMessagesOfThePlatformWhileItWaits) {
   // The engine's windows get their messages through the modal loop.
   static TForm* target = nullptr;

@@ -16,7 +16,8 @@ TForm* TaskBarOwner() {
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, std::make_unique<QWidget>(), "TForm") {
   SetVisible(false);
-  if (TForm* main = TaskBarOwner()) Widget()->setParent(main->Widget(), Qt::Window);
+  // The main form owns the others through their platform windows only: a Qt
+  // parent would take a modal form's widgets down with the disabled main form.
   CreateHandle();
   if (Application != nullptr) Application->AddLiveForm(*this);
 }
