@@ -70,6 +70,20 @@ TEST_F(SelectionTest, TheEventComesWhileTheRectangleGrows) {
   EXPECT_EQ(seen, (std::vector<TKVRectangle>{{10, 10, 20, 10}, {10, 10, 40, 20}}));
 }
 
+TEST_F(SelectionTest, ReleasingWhereTheDragLastMovedKeepsWhatTheHandlerSet) {
+  Place(400, 400);
+  Load(800, 600, kv8g);
+  // As the preview dialog does: the handler narrows the rectangle it is told of.
+  view.SetOnSelectionChanging([this](TComponent*) {
+    const TKVRectangle r = view.SelectedRect();
+    seen.push_back(r);
+    view.Select(r.x, r.y, r.x + r.width - 1, r.y + r.height);
+  });
+  Drag({10, 10}, {50, 30});
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(view.SelectedRect(), (TKVRectangle{10, 10, 39, 20}));
+}
+
 TEST_F(SelectionTest, DraggingInsideTheSelectionMovesItWithoutChangingItsSize) {
   Place(400, 400);
   Load(800, 600, kv24RGB);

@@ -135,6 +135,7 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
   }
   fDragging = true;
   fDragStart = ToImage(event->position().toPoint());
+  fDragLast = fDragStart;
   fMoving = fView->fSelected && fView->fSelection.contains(fDragStart);
   fDragOrigin = fView->fSelection;
 }
@@ -157,6 +158,8 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ViewWidget::DragTo(QPoint imagePoint) {
+  if (imagePoint == fDragLast) return;
+  fDragLast = imagePoint;
   if (fMoving) {
     const QSize image = ImageSize();
     QRect moved = fDragOrigin.translated(imagePoint - fDragStart);

@@ -50,6 +50,9 @@ class ViewWidget : public QAbstractScrollArea {
   bool fDragging = false;
   bool fMoving = false;
   QPoint fDragStart;
+  // Where the drag last changed the selection; the mouse standing still there
+  // changes nothing, so what the application set meanwhile stays.
+  QPoint fDragLast;
   QRect fDragOrigin;
 };
 
