@@ -69,10 +69,13 @@ TW_SETUPMEMXFER MemoryBufferSizes(const DeviceProfile& profile, const Settings& 
   const Plane plane = IsPlanar(settings, setup) ? Plane::red : Plane::chunky;
   uint32_t row = AlignedRowBytes(setup, cols, plane, kRowAlignment);
   if (settings.compression != TWCP_NONE) row += row / 128 + 2;
+  // Worked out in aligned locals: the record's fields are packed.
+  const uint32_t minimum = std::max(profile.minBufferSize, row);
+  const uint32_t maximum = std::max(profile.maxBufferSize, minimum);
   TW_SETUPMEMXFER sizes;
-  sizes.MinBufSize = std::max(profile.minBufferSize, row);
-  sizes.MaxBufSize = std::max(profile.maxBufferSize, sizes.MinBufSize);
-  sizes.Preferred = std::clamp(profile.preferredBufferSize, sizes.MinBufSize, sizes.MaxBufSize);
+  sizes.MinBufSize = minimum;
+  sizes.MaxBufSize = maximum;
+  sizes.Preferred = std::clamp(profile.preferredBufferSize, minimum, maximum);
   return sizes;
 }
 

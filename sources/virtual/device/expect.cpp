@@ -41,7 +41,8 @@ std::string PixelText(const uint8_t* row, int32_t x, uint32_t bitsPerPixel) {
   for (uint32_t i = 0; i < bytes; ++i) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02x", row[x * bytes + i]);
-    text += (i ? " " : "") + std::string(hex);
+    if (i > 0) text += ' ';
+    text += hex;
   }
   return text;
 }
