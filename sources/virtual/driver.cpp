@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sources/virtual/journal.h"
+#include "sources/virtual/names.h"
 #include "sources/virtual/profile_folder.h"
 
 namespace vscan {
@@ -68,10 +69,18 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   }
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   line.Add("app", origin->Id);
-  if (identity && msg == MSG_OPENDS) return Open(*origin, static_cast<TW_IDENTITY*>(data), line);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
+  if (identity && msg == MSG_OPENDS) {
+    const Reply reply = Open(*origin, static_cast<TW_IDENTITY*>(data), line);
+    if (fConnections.contains(id)) {
+      fRefusals.erase(id);
+    } else {
+      fRefusals[id] = reply.cc;
+    }
+    return reply;
+  }
   const auto found = fConnections.find(id);
-  if (found == fConnections.end()) return Reply::Failure(TWCC_BADDEST);
+  if (found == fConnections.end()) return RefusalStatus(id, dg, dat, msg, data, line);
   Connection& connection = *found->second;
   line.SetState(connection.State());
   if (identity && msg == MSG_CLOSEDS) return Close(*origin, line);
@@ -106,6 +115,20 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& 
     return Reply::Success();
   }
   return Reply::Failure(TWCC_NODS);
+}
+
+// Without a connection only the reason of a refused open can be asked, once.
+Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data,
+                            JournalLine& line) {
+  const auto refusal = fRefusals.find(id);
+  const bool status = dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET;
+  if (!status || data == nullptr || refusal == fRefusals.end()) return Reply::Failure(TWCC_BADDEST);
+  auto& record = *static_cast<TW_STATUS*>(data);
+  record.ConditionCode = refusal->second;
+  record.Data = 0;
+  fRefusals.erase(refusal);
+  line.Add("out.cc", ConditionCodeName(record.ConditionCode));
+  return Reply::Success();
 }
 
 Reply Driver::Close(const TW_IDENTITY& origin, JournalLine&) {

@@ -23,12 +23,16 @@ class Driver {
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity, JournalLine& line);
   Reply Open(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY* source, JournalLine& line);
   Reply Close(const twain::TW_IDENTITY& origin, JournalLine& line);
+  Reply RefusalStatus(uint32_t id, twain::TW_UINT32 dg, twain::TW_UINT16 dat, twain::TW_UINT16 msg,
+                      void* data, JournalLine& line);
   Reply Dispatch(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
                  twain::TW_UINT16 msg, void* data, JournalLine& line);
 
   std::vector<DeviceProfile> fListed;
   size_t fNextListed = 0;
   std::map<uint32_t, std::unique_ptr<Connection>> fConnections;
+  // Why an open was refused, by application, until that application asks DAT_STATUS.
+  std::map<uint32_t, uint16_t> fRefusals;
 };
 
 }  // namespace vscan

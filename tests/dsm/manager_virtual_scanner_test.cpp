@@ -72,7 +72,7 @@ TEST_F(ManagerVirtualScannerTest, ADeviceThatFailsToOpenIsNotOpen) {
   Start();
   TW_IDENTITY source = NamedSource("Virtual Broken");
   EXPECT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_FAILURE);
-  EXPECT_NE(ManagerCondition(fApp), TWCC_SUCCESS);
+  EXPECT_EQ(ManagerCondition(fApp), TWCC_CHECKDEVICEONLINE);
   EXPECT_EQ(CloseManager(fApp), TWRC_SUCCESS);
 }
 
