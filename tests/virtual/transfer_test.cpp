@@ -278,19 +278,41 @@ TEST_F(VirtualScannerTest, PlanarOnlyColourComesInPlanes) {
   StartTransfer();
   const TW_IMAGEINFO info = ImageInfo();
   EXPECT_EQ(info.Planar, 1);
-  HGLOBAL block = GlobalAlloc(GHND, 1 << 20);
+  ASSERT_EQ(info.BitsPerPixel, 24);
+  // Red, green and blue planes in turn, each from row 0, put back together
+  // as chunky pixels to compare with the chart.
+  Delivered got{info.ImageWidth, info.ImageLength, 3u * static_cast<uint32_t>(info.ImageWidth), {}};
+  got.data.resize(size_t{got.rowBytes} * got.height);
+  constexpr uint32_t kBuffer = 4096;
+  HGLOBAL block = GlobalAlloc(GHND, kBuffer);
   TW_UINT16 rc = TWRC_SUCCESS;
   uint32_t rows = 0;
-  while (rc == TWRC_SUCCESS) {
+  size_t plane = 0;
+  while (rc == TWRC_SUCCESS && plane < 3) {
     TW_IMAGEMEMXFER xfer{};
-    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_HANDLE, 1 << 20, static_cast<void*>(block)};
+    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_HANDLE, kBuffer, static_cast<void*>(block)};
     rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
-    rows += xfer.Rows;
-    EXPECT_EQ(TW_UINT32{xfer.BytesPerRow} >= 150u && TW_UINT32{xfer.BytesPerRow} < 160u, true);
+    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
+    const uint32_t bytesPerRow = xfer.BytesPerRow, columns = xfer.Columns;
+    const uint32_t top = xfer.YOffset, left = xfer.XOffset, stripRows = xfer.Rows;
+    EXPECT_GE(bytesPerRow, columns);
+    ASSERT_LE(size_t{top} + stripRows, size_t(info.ImageLength));
+    ASSERT_LE(size_t{left} + columns, size_t(info.ImageWidth));
+    const auto* src = static_cast<const uint8_t*>(GlobalLock(block));
+    for (uint32_t r = 0; r < stripRows; ++r) {
+      for (uint32_t x = 0; x < columns; ++x) {
+        got.data[size_t{got.rowBytes} * (top + r) + 3 * (left + x) + plane] =
+            src[size_t{bytesPerRow} * r + x];
+      }
+    }
+    GlobalUnlock(block);
+    rows += stripRows;
+    if (top + stripRows == uint32_t(info.ImageLength)) ++plane;
   }
   GlobalFree(block);
   EXPECT_EQ(rc, TWRC_XFERDONE);
   EXPECT_EQ(rows, 3u * 113u);
+  EXPECT_EQ(Compare(Expected(info), got), "");
 }
 
 TEST_F(VirtualScannerTest, CompressedStripsUnpackToTheChart) {
