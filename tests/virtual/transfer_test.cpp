@@ -1,6 +1,7 @@
 // Transfers in each mechanism and bit depth, feeder pages and the
 // misbehaviours a profile asks for, pixels checked against the chart.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -154,6 +155,62 @@ TEST_F(VirtualScannerTest, FeederDeliversEachPageThenIsEmpty) {
   EXPECT_EQ(Current(CAP_FEEDERLOADED), 0);
   EXPECT_EQ(Request(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui),
             std::make_pair(TW_UINT16{TWRC_FAILURE}, TW_UINT16{TWCC_NOMEDIA}));
+}
+
+TEST_F(VirtualScannerTest, DuplexDeliversBothSidesOfEachSheet) {
+  Open(
+      "flatbed = false\nfeeder = true\nfeeder_pages = 2\nduplex = 1pass\nresolution = 75\n"
+      "frame = 0, 0, 2, 1\n");
+  EXPECT_EQ(Current(CAP_DUPLEX), 1);  // one-pass duplex
+  ASSERT_EQ(SetOne(CAP_DUPLEXENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+  StartTransfer();
+  std::vector<TW_UINT16> counts;
+  std::vector<std::vector<uint8_t>> images;
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    for (int side = 0; side < 2; ++side) {
+      const TW_IMAGEINFO info = ImageInfo();
+      const Delivered got = MemoryTransfer(65536, true);
+      EXPECT_EQ(Compare(Expected(info, true, sheet, side), got), "")
+          << "sheet " << sheet << " side " << side;
+      images.push_back(got.data);
+      counts.push_back(EndTransfer());
+    }
+  }
+  EXPECT_EQ(counts, (std::vector<TW_UINT16>{3, 2, 1, 0}));
+  EXPECT_NE(images[0], images[1]);
+  TW_USERINTERFACE ui{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Current(CAP_FEEDERLOADED), 0);
+}
+
+TEST_F(VirtualScannerTest, FlatbedScansTheImageOnTheGlass) {
+  // A 2 x 1 24-bit BMP, red then blue, laid on the glass at 16 dpi; scanned
+  // at 32 dpi each of its pixels covers 2 x 2, and beyond it the glass is white.
+  const unsigned char bmp[] = {'B', 'M', 62,  0,   0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                               40,  0,   0,   0,   2, 0, 0, 0, 1, 0, 0,  0, 1, 0,
+                               24,  0,  // size, 2 x 1, 24 bits
+                               0,   0,   0,   0,   8, 0, 0, 0, 0, 0, 0,  0, 0, 0,
+                               0,   0,  // no compression, 8 bytes, no resolution
+                               0,   0,   0,   0,   0, 0, 0, 0,   // colour counts
+                               0,   0,   255, 255, 0, 0, 0, 0};  // red, blue, padding
+  const std::filesystem::path profiles = fEnv.SourcesDirectory() + "/korvel_virtual";
+  std::filesystem::create_directories(profiles);
+  std::ofstream(profiles / "glass.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  Open(
+      "pixel_types = rgb\nresolutions = 32\nresolution = 32\nframe = 0, 0, 0.25, 0.125\n"
+      "glass_image = glass.bmp\nglass_image_dpi = 16\n");
+  StartTransfer();
+  vscan::ExpectedImage expected{8, 4, 24, 24, std::vector<uint8_t>(24 * 4, 0xFF)};
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      uint8_t* pixel = expected.data.data() + 24 * y + 3 * x;
+      pixel[0] = x < 2 ? 0xFF : 0;  // red
+      pixel[1] = 0;
+      pixel[2] = x < 2 ? 0 : 0xFF;  // blue
+    }
+  }
+  EXPECT_EQ(Compare(expected, MemoryTransfer(4096, true)), "");
 }
 
 TEST_F(VirtualScannerTest, TransferCountLimitsTheBatchAndResetDropsTheRest) {

@@ -347,10 +347,10 @@ TW_UINT16 VirtualScannerTest::EndTransfer() {
 }
 
 vscan::ExpectedImage VirtualScannerTest::Expected(const TW_IMAGEINFO& info, bool fromFeeder,
-                                                  int32_t sheet) {
+                                                  int32_t sheet, int32_t side) {
   const TW_IMAGELAYOUT& layout = fLayout;
   vscan::ScanSetup setup;
-  setup.source = fProfile.SourceFor(fromFeeder, sheet, 0);
+  setup.source = fProfile.SourceFor(fromFeeder, sheet, side);
   setup.frame = vscan::Frame{
       vscan::Fixed::FromTwain(layout.Frame.Left), vscan::Fixed::FromTwain(layout.Frame.Top),
       vscan::Fixed::FromTwain(layout.Frame.Right), vscan::Fixed::FromTwain(layout.Frame.Bottom)};

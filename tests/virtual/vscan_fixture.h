@@ -85,9 +85,9 @@ class VirtualScannerTest : public ::testing::Test {
   Delivered NativeTransfer();
   twain::TW_UINT16 EndTransfer();  // the pending count
 
-  // What the last described image must hold, from the flatbed or a sheet.
+  // What the last described image must hold, from the flatbed or a sheet's side.
   vscan::ExpectedImage Expected(const twain::TW_IMAGEINFO& info, bool fromFeeder = false,
-                                int32_t sheet = 0);
+                                int32_t sheet = 0, int32_t side = 0);
   std::vector<VscanRequest> Journal() const { return ParseJournal(fEnv.JournalLines()); }
 
   TwainTestEnvironment fEnv;
