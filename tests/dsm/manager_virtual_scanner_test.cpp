@@ -1,5 +1,6 @@
 // The manager with the virtual scanner: one library announcing a source per
 // device profile.
+#include <algorithm>
 #include <exception>
 
 #include "manager_fixture.h"
@@ -41,6 +42,23 @@ TEST_F(ManagerVirtualScannerTest, ProfilesAreReadAgainForEveryListing) {
   fEnv.AddProfile("c_third.profile", "product_name = Virtual Three\n");
   EXPECT_EQ(ListSources(fApp),
             (std::vector<std::string>{"Virtual One", "Virtual Two", "Virtual Three"}));
+}
+
+TEST_F(ManagerVirtualScannerTest, AnUnreadableProfileIsNamedInTheLogAndGivesNoSource) {
+  fEnv.AddProfile("c_garbled.profile", "product_name = Virtual Garbled\noops\n");
+  fEnv.AddProfile("d_bad.profile", "product_name = Virtual Bad\nresolution = fast\n");
+  Start();
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"Virtual One", "Virtual Two"}));
+  const std::vector<std::string> log = fEnv.ManagerLogLines();
+  for (const char* expected : {"korvel_virtual: c_garbled.profile:2: expected key = value",
+                               "korvel_virtual: d_bad.profile:2: resolution: "}) {
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with(expected);
+    })) << expected;
+  }
+  TW_IDENTITY source = NamedSource("Virtual Garbled");
+  EXPECT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_FAILURE);
+  EXPECT_EQ(ManagerCondition(fApp), TWCC_NODS);
 }
 
 TEST_F(ManagerVirtualScannerTest, OpenCompletesTheRecordFromTheProfile) {
