@@ -14,8 +14,8 @@ using namespace twain;
 
 namespace {
 
-// Why a library refused to open a source: its own condition code, asked at once,
-// because the application can only ask the manager afterwards.
+// Why a library refused to open or close a source: its own condition code, asked
+// at once, because the application asks the manager afterwards.
 TW_UINT16 RefusalCondition(const SourceLibrary& library, TW_IDENTITY& origin) {
   TW_STATUS status{};
   const TW_UINT16 rc = library.Call(&origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
@@ -143,9 +143,9 @@ Reply Manager::CloseSource(TW_IDENTITY& origin, const Application& app, TW_IDENT
   const std::shared_ptr<SourceLibrary> library = it->second.library;
   const TW_UINT16 rc = library->Call(&origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &identity);
   if (rc != TWRC_SUCCESS) {
-    // The connection stays; the source itself tells why.
+    // The connection stays.
     Log("source " + std::to_string(id) + " refused to close");
-    return {rc, TWCC_BUMMER};
+    return {rc, RefusalCondition(*library, origin)};
   }
   // Looked up again: the call may have run a message loop that reached the manager.
   if (Application* again = Find(&origin)) again->connections.erase(id);

@@ -22,6 +22,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   int State() const { return fState; }
+  // For a request the driver itself refuses, so DAT_STATUS tells why.
+  void SetLastCondition(uint16_t cc) { fLastCondition = cc; }
   const DeviceProfile& Profile() const { return fProfile; }
 
   // A triplet of this connection (not OPENDS or CLOSEDS). Throws when the

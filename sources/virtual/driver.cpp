@@ -134,7 +134,10 @@ Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 
 Reply Driver::Close(const TW_IDENTITY& origin, JournalLine&) {
   const uint32_t id = origin.Id;
   const auto found = fConnections.find(id);
-  if (found->second->State() != 4) return Reply::Failure(TWCC_SEQERROR);
+  if (found->second->State() != 4) {
+    found->second->SetLastCondition(TWCC_SEQERROR);
+    return Reply::Failure(TWCC_SEQERROR);
+  }
   fConnections.erase(found);
   return Reply::Success();
 }

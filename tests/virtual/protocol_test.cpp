@@ -105,6 +105,10 @@ TEST_F(VirtualStateTest, CloseIsRefusedWhileEnabled) {
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   EXPECT_EQ(fManager->Entry()(&fApp, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource),
             TWRC_FAILURE);
+  TW_STATUS status{};
+  ASSERT_EQ(fManager->Entry()(&fApp, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status),
+            TWRC_SUCCESS);
+  EXPECT_EQ(status.ConditionCode, TWCC_SEQERROR);
 }
 
 class VirtualEventTest : public VirtualScannerTest {};
