@@ -50,6 +50,7 @@ void CloseModeless(TGrec& grec) {
 bool KVTW_MessageHook(TGrec& grec, MSG* msg) {
   // A modeless acquisition may free the record while this call runs.
   const bool modal = grec.modal;
+  KVTW_Log(kRoutine, "begin");
   if (grec.nState < 5) {
     KVTW_Log(kRoutine, "state = " + std::to_string(grec.nState));
     return false;

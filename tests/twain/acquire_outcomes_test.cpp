@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "acquire_fixture.h"
 #include "twain/enable_source.h"
@@ -108,6 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ImageCannotBeDescribed", "throw_on = DAT_IMAGEINFO\n", false,
                               "KVTW_XferReady : ABORTED, image info not available!"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(AcquireOutcomeTest, MessageHookTracesBeginOnEveryCall) {
+  Scan("");
+  ASSERT_TRUE(Acquire());
+  const std::vector<std::string> entries = trace.Entries();
+  int offered = 0;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const bool stateLine = entries[i] == "KVTW_MessageHook : State >= 5" ||
+                           entries[i].rfind("KVTW_MessageHook : state = ", 0) == 0;
+    if (!stateLine) continue;
+    ++offered;
+    EXPECT_EQ(entries[i - 1], "KVTW_MessageHook : begin") << "before entry " << i;
+  }
+  EXPECT_GT(offered, 0);
+}
 
 TEST_F(AcquireOutcomeTest, ApplicationWindowsAreDisabledWhileTheSourceIsEnabled) {
   ApplicationWindows windows;
