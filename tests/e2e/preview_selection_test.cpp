@@ -99,6 +99,36 @@ TEST_F(ProgramTest, AcquireWithoutAnAreaShowsTheConversionErrorAndScansNothing) 
   EXPECT_TRUE(form->Widget()->isVisible());
 }
 
+// Each size is given in one change, as a paste gives it: typed key by key
+// the rectangle would follow the first digits to the image's edge.
+TEST_F(ProgramTest, ASizeBeyondTheRangeOfAnEdgeShowsAnArithmeticErrorAndKeepsTheSelection) {
+  Shown afterHeight, afterWidth;
+  InPreview("the preview", [&](Tscanpreview_form& d) {
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    // 1e8 cm are 2834645669 rows: the bottom edge no longer fits 32 bits.
+    d.h_edit.SetText("1e8");
+  });
+  ExpectErrorBox("the error box of the height");
+  InPreview("the preview after the first error", [&](Tscanpreview_form& d) {
+    afterHeight = Read(d);
+    // 1e30 cm in pixels no longer fit the 64-bit truncation.
+    d.w_edit.SetText("1e30");
+  });
+  ExpectErrorBox("the error box of the width");
+  InPreview("the preview after the second error", [&](Tscanpreview_form& d) {
+    afterWidth = Read(d);
+    Click(d.JfSpeedButton1);
+  });
+  Click(form->Button1);
+
+  EXPECT_EQ(errorBoxTexts,
+            (std::vector<std::string>{"Integer overflow.", "Invalid floating point operation."}));
+  EXPECT_EQ(afterHeight.selection, (TKVRectangle{36, 72, 100, 50}));
+  EXPECT_EQ(afterHeight.h, "1e8");
+  EXPECT_EQ(afterWidth.selection, (TKVRectangle{36, 72, 100, 50}));
+  EXPECT_EQ(afterWidth.w, "1e30");
+}
+
 TEST_F(ProgramTest, ReloadWithAWrongResolutionKeepsThePreviewAndANewOneChangesTheCentimetres) {
   const vscan::ExpectedImage at72 = Expected(kFirstProfile, WholeGlass(kFirstProfile), 72,
                                              twain::TWPT_RGB, 24, vscan::DestFormat::kv24RGB);
