@@ -56,9 +56,15 @@ bool RunDeviceListDialog(const TKVDeviceList& list, HWND owner, std::string& cho
   auto* ok = new QPushButton("OK", &dialog);
   auto* cancel = new QPushButton("Cancel", &dialog);
   ok->setDefault(true);
-  ok->setEnabled(devices->currentRow() >= 0);
-  QObject::connect(devices, &QListWidget::currentRowChanged,
-                   [ok](int row) { ok->setEnabled(row >= 0); });
+  // The list's keyboard cursor lands on the first row when the list takes the
+  // focus; only a selected entry counts as a choice.
+  auto chosenItem = [devices] {
+    const QList<QListWidgetItem*> selected = devices->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+  };
+  ok->setEnabled(chosenItem() != nullptr);
+  QObject::connect(devices, &QListWidget::itemSelectionChanged,
+                   [ok, chosenItem] { ok->setEnabled(chosenItem() != nullptr); });
   QObject::connect(devices, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
@@ -71,10 +77,10 @@ bool RunDeviceListDialog(const TKVDeviceList& list, HWND owner, std::string& cho
   layout->addWidget(devices);
   layout->addLayout(buttons);
 
-  if (!korvel::qtwin::RunModal(window, "Select Acquire Device") || devices->currentRow() < 0) {
-    return false;
-  }
-  chosen = devices->currentItem()->data(Qt::UserRole).toString().toStdString();
+  if (!korvel::qtwin::RunModal(window, "Select Acquire Device")) return false;
+  const QListWidgetItem* item = chosenItem();
+  if (item == nullptr) return false;
+  chosen = item->data(Qt::UserRole).toString().toStdString();
   return true;
 }
 
