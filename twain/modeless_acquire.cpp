@@ -79,10 +79,20 @@ PGrec KVTWAINAcquireOpen(TKVTwainParams& TWParams, PKVTwainShared TwainShared, T
   return &g;
 }
 
+// Called from the image callback, the close waits until the transfer that
+// runs the callback is over: freeing the record now would pull it from
+// under that transfer.
 void KVTWAINAcquireClose(PGrec& grec) {
   static const char* const kRoutine = "KVTWAINAcquireClose";
   KVTW_Log(kRoutine, "begin");
-  if (grec != nullptr) FreeProxyWin(*std::exchange(grec, nullptr));
+  if (grec != nullptr) {
+    TGrec& g = *std::exchange(grec, nullptr);
+    if (g.sending && g.ProxyWin != nullptr) {
+      g.ProxyWin->RequestClose();
+    } else {
+      FreeProxyWin(g);
+    }
+  }
   KVTW_Log(kRoutine, "end");
 }
 

@@ -150,6 +150,28 @@ TEST_F(ModelessAcquireTest, OwnerClosesAfterTwoSeries) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(ModelessAcquireTest, OwnerClosingFromTheImageCallbackEndsAfterTheTransfer) {
+  Feeder("dialog_close = owner\n", 2);
+  int delivered = 0;
+  grec = KVTWAINAcquireOpen(
+      params, &params.TwainShared, &io, [this] { ++closed; },
+      [&](TKVBitmap*, TIOParams*&, int32_t, int32_t) {
+        if (++delivered != 1) return;
+        PGrec handle = grec;
+        KVTWAINAcquireClose(handle);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(closed, 0) << "not while the transfer still runs";
+      },
+      nullptr, false);
+  ASSERT_NE(grec, nullptr);
+  RunUntilClosed();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(Requests("DG_CONTROL\tDAT_IDENTITY\tMSG_CLOSEDS").size(),
+            Requests("DG_CONTROL\tDAT_IDENTITY\tMSG_OPENDS").size());
+  DispatchPending();
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(ModelessAcquireTest, OwnerClosesWhileTheDialogIsOpen) {
   Feeder("", 1);
   grec = Open();
