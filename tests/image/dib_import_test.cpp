@@ -24,17 +24,17 @@ GlobalBlock ToGlobal(const std::vector<uint8_t>& bytes) {
   return block;
 }
 
-TKVBitmap Import(const DibSpec& spec) {
-  GlobalBlock block = ToGlobal(BuildDib(spec));
+TKVBitmap Import(const DibSpec& layout) {
+  GlobalBlock block = ToGlobal(BuildDib(layout));
   TKVBitmap bmp;
   ImportDIB(block.get(), bmp);
   return bmp;
 }
 
 TEST(DibImport, OneBitBottomUpWithBlackFirst) {
-  DibSpec spec{.width = 10, .height = 2, .bitCount = 1, .table = {0x000000, 0xFFFFFF}};
-  spec.rows = {{0xF0, 0xC0}, {0x01, 0x40}};  // bottom row first
-  TKVBitmap bmp = Import(spec);
+  DibSpec layout{.width = 10, .height = 2, .bitCount = 1, .table = {0x000000, 0xFFFFFF}};
+  layout.rows = {{0xF0, 0xC0}, {0x01, 0x40}};  // bottom row first
+  TKVBitmap bmp = Import(layout);
   ASSERT_EQ(bmp.PixelFormat(), kv1g);
   ASSERT_EQ(bmp.Width(), 10);
   EXPECT_EQ(bmp.Scanline(0)[0], 0x01);
@@ -43,25 +43,25 @@ TEST(DibImport, OneBitBottomUpWithBlackFirst) {
 }
 
 TEST(DibImport, OneBitWithWhiteFirstIsInverted) {
-  DibSpec spec{.width = 8, .height = 1, .bitCount = 1, .table = {0xFFFFFF, 0x000000}};
-  spec.rows = {{0x0F}};
-  TKVBitmap bmp = Import(spec);
+  DibSpec layout{.width = 8, .height = 1, .bitCount = 1, .table = {0xFFFFFF, 0x000000}};
+  layout.rows = {{0x0F}};
+  TKVBitmap bmp = Import(layout);
   EXPECT_EQ(bmp.Scanline(0)[0], 0xF0);
   EXPECT_EQ(bmp.Pixel(0, 0), kvWhite);
 }
 
 struct ColourCase {
   const char* name;
-  DibSpec spec;
+  DibSpec layout;
   TKVRGB first, last;  // top-left and bottom-right pixel
 };
 
 class DibColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(DibColours, BecomeRGB) {
-  TKVBitmap bmp = Import(GetParam().spec);
+  TKVBitmap bmp = Import(GetParam().layout);
   ASSERT_EQ(bmp.PixelFormat(), kv24RGB);
-  ASSERT_EQ(bmp.Width(), GetParam().spec.width);
+  ASSERT_EQ(bmp.Width(), GetParam().layout.width);
   EXPECT_EQ(bmp.Pixel(0, 0), GetParam().first);
   EXPECT_EQ(bmp.Pixel(bmp.Width() - 1, bmp.Height() - 1), GetParam().last);
 }
@@ -142,13 +142,13 @@ struct BadCase {
 };
 
 DibSpec Rgb4x4() {
-  DibSpec spec{.width = 4, .height = 4, .bitCount = 24};
-  spec.rows.assign(4, std::vector<uint8_t>(12, 0x55));
-  return spec;
+  DibSpec layout{.width = 4, .height = 4, .bitCount = 24};
+  layout.rows.assign(4, std::vector<uint8_t>(12, 0x55));
+  return layout;
 }
 
-std::vector<uint8_t> WithField(DibSpec spec, size_t offset, uint32_t value) {
-  std::vector<uint8_t> bytes = BuildDib(spec);
+std::vector<uint8_t> WithField(DibSpec layout, size_t offset, uint32_t value) {
+  std::vector<uint8_t> bytes = BuildDib(layout);
   std::memcpy(bytes.data() + offset, &value, 4);
   return bytes;
 }

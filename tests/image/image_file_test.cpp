@@ -156,9 +156,9 @@ uint16_t Word(const uint8_t* p) {
 // --- BMP ---
 
 TEST_F(ImageFiles, BmpRoundTripWithResolution) {
-  DibSpec spec{.width = 2, .height = 2, .bitCount = 24, .pelsPerMeter = 11811};
-  spec.rows = {{1, 2, 3, 4, 5, 6}, {30, 20, 10, 60, 50, 40}};
-  std::string path = WriteBytes("scan.bmp", BuildBmp(spec));
+  DibSpec layout{.width = 2, .height = 2, .bitCount = 24, .pelsPerMeter = 11811};
+  layout.rows = {{1, 2, 3, 4, 5, 6}, {30, 20, 10, 60, 50, 40}};
+  std::string path = WriteBytes("scan.bmp", BuildBmp(layout));
   TKVBitmap bmp;
   TIOParams params;
   LoadImageFile(path, bmp, params);
@@ -202,9 +202,9 @@ TEST_F(ImageFiles, BmpGreyRampStaysGreyAndPaletteGivesAColourMap) {
 }
 
 TEST_F(ImageFiles, BmpWhosePixelOffsetLiesIsRefused) {
-  DibSpec spec{.width = 2, .height = 2, .bitCount = 24};
-  spec.rows.assign(2, std::vector<uint8_t>(6, 1));
-  std::vector<uint8_t> bytes = BuildBmp(spec);
+  DibSpec layout{.width = 2, .height = 2, .bitCount = 24};
+  layout.rows.assign(2, std::vector<uint8_t>(6, 1));
+  std::vector<uint8_t> bytes = BuildBmp(layout);
   uint32_t offset = uint32_t(bytes.size()) - 4;  // leaves too few bytes for the rows
   std::memcpy(bytes.data() + 10, &offset, 4);
   TKVBitmap bmp;
@@ -217,7 +217,7 @@ TEST_F(ImageFiles, BmpWhosePixelOffsetLiesIsRefused) {
 
 struct TiffCase {
   const char* name;
-  TiffSpec spec;
+  TiffSpec layout;
   TKVPixelFormat format;
   std::function<void(const TKVBitmap&)> check;
 };
@@ -226,15 +226,15 @@ class TiffFiles : public ImageFiles, public testing::WithParamInterface<TiffCase
 
 TEST_P(TiffFiles, LoadInTheirDepth) {
   std::string path = PathOf("image.tif");
-  WriteTiff(path, GetParam().spec);
+  WriteTiff(path, GetParam().layout);
   TKVBitmap bmp;
   TIOParams params;
   LoadImageFile(path, bmp, params);
   ASSERT_EQ(bmp.PixelFormat(), GetParam().format);
-  EXPECT_EQ(bmp.Width(), int32_t(GetParam().spec.width));
-  EXPECT_EQ(bmp.Height(), int32_t(GetParam().spec.height));
-  EXPECT_EQ(params.BitsPerSample(), GetParam().spec.bits);
-  EXPECT_EQ(params.SamplesPerPixel(), GetParam().spec.samples);
+  EXPECT_EQ(bmp.Width(), int32_t(GetParam().layout.width));
+  EXPECT_EQ(bmp.Height(), int32_t(GetParam().layout.height));
+  EXPECT_EQ(params.BitsPerSample(), GetParam().layout.bits);
+  EXPECT_EQ(params.SamplesPerPixel(), GetParam().layout.samples);
   GetParam().check(bmp);
 }
 
@@ -337,7 +337,7 @@ TEST_F(ImageFiles, TruncatedTiffRaisesTheLibrarysError) {
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngSpec layout;
   TKVPixelFormat format;
   std::function<void(const TKVBitmap&)> check;
 };
@@ -346,13 +346,13 @@ class PngFiles : public ImageFiles, public testing::WithParamInterface<PngCase> 
 
 TEST_P(PngFiles, LoadInTheirDepth) {
   std::string path = PathOf("image.png");
-  WritePng(path, GetParam().spec);
+  WritePng(path, GetParam().layout);
   TKVBitmap bmp;
   TIOParams params;
   LoadImageFile(path, bmp, params);
   ASSERT_EQ(bmp.PixelFormat(), GetParam().format);
-  EXPECT_EQ(bmp.Width(), int32_t(GetParam().spec.width));
-  EXPECT_EQ(params.BitsPerSample(), GetParam().spec.bits);
+  EXPECT_EQ(bmp.Width(), int32_t(GetParam().layout.width));
+  EXPECT_EQ(params.BitsPerSample(), GetParam().layout.bits);
   GetParam().check(bmp);
 }
 
@@ -506,8 +506,8 @@ TEST_F(ImageFiles, UnknownAndMissingFiles) {
 }
 
 TEST_F(ImageFiles, BackslashPathsAreRead) {
-  DibSpec spec{.width = 1, .height = 1, .bitCount = 24, .rows = {{1, 2, 3}}};
-  std::string path = WriteBytes("x.bmp", BuildBmp(spec));
+  DibSpec layout{.width = 1, .height = 1, .bitCount = 24, .rows = {{1, 2, 3}}};
+  std::string path = WriteBytes("x.bmp", BuildBmp(layout));
   std::string windows = path;
   for (char& c : windows)
     if (c == '/') c = '\\';
