@@ -197,6 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                               DibSpec s{.width = 1, .height = 1, .bitCount = 8, .clrUsed = 200};
                               return BuildDib(s);
                             }},
+                    BadCase{"BitFieldMasksBeyondBlock",
+                            [] {
+                              // A header of 44 bytes leaves the masks after a 40-byte
+                              // header running past the 48-byte block.
+                              DibSpec s{.width = 1, .height = 1, .bitCount = 16, .compression = 3};
+                              s.rows = {{0, 0}};
+                              auto b = WithField(s, 0, 44);
+                              b.resize(48, 0);
+                              return b;
+                            }},
                     BadCase{"LastRowShortByOneByte",
                             [] {
                               auto b = BuildDib(Rgb4x4());

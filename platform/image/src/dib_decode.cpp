@@ -184,7 +184,9 @@ TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsO
   // Colour masks follow a plain 40-byte header; larger headers hold them inside.
   uint64_t tableOffset = h.size;
   if (bitFields && h.size == kHeaderSize) tableOffset += 12;
-  if (bitFields && tableOffset > size) Fail("block too small for the colour masks");
+  // The masks are always read right after the 40-byte part of the header.
+  if (bitFields && (tableOffset > size || kHeaderSize + 12 > size))
+    Fail("block too small for the colour masks");
 
   uint64_t colours = h.clrUsed;
   if (h.bitCount <= 8) {
