@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -197,6 +198,28 @@ TEST_F(DoubleListText, TwoDecimalsAtMostWithTheUsersSeparator) {
   list.SetRangeStep(0.2);
   list.SetCurrentValue(1.5);
   EXPECT_EQ(list.AsString(), "1,5 (0,25 - 2, Step: 0,2)");
+}
+
+// The application's toolkit switches the process to the user's locale; the
+// text form must still come out with the separator chosen above.
+TEST_F(DoubleListText, DoesNotDependOnTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+    comma = std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',';
+    if (comma) break;
+  }
+  if (!comma) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  rtl::SetDecimalSeparator('.');
+  TKVDoubleList list;
+  list.Add(1.5);
+  list.Add(300);
+  std::string text = list.AsString();
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(text, "1.5, 300");
 }
 
 }  // namespace
