@@ -36,7 +36,7 @@ class ApplicationWindows {
                              200, nullptr, nullptr, nullptr, nullptr);
     SetActiveWindow(active);
     SetWindowLongPtrA(other, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    static const KorvelWindowBackend backend{Disabled, nullptr, nullptr, nullptr, nullptr};
+    static const KorvelWindowBackend backend{Disabled, nullptr, nullptr, nullptr, nullptr, nullptr};
     KorvelAttachWindowBackend(other, &backend, this);
   }
   ~ApplicationWindows() {

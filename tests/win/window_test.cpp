@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/message.h"
@@ -166,6 +167,66 @@ TEST_F(Windows, ActiveWindowChangesAndIsToldBothWays) {
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
+TEST_F(Windows, FocusActivatesItsTopLevelWindowAndGoesWithTheWindow) {
+  HWND form = Make("KorvelRecording");
+  HWND edit = Make("STATIC", WS_CHILD, form);
+  HWND other = Make("KorvelRecording");
+  SetActiveWindow(other);
+  EXPECT_EQ(SetFocus(edit), nullptr);
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(GetActiveWindow(), form);
+  EXPECT_EQ(SetFocus(other), edit);
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(SetFocus(nullptr), other);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), other) << "clearing the focus activates nothing";
+  SetFocus(edit);
+  DestroyWindow(form);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// The focus belongs to a thread: only its own windows can take it.
+TEST_F(Windows, FocusRefusesWindowsThatCannotTakeIt) {
+  HWND form = Make("STATIC");
+  HWND edit = Make("STATIC", WS_CHILD, form);
+  HWND gone = Make("STATIC", WS_CHILD, form);
+  DestroyWindow(gone);
+  HWND messageOnly = Make("STATIC", WS_POPUP, HWND_MESSAGE);
+  struct Case {
+    const char* name;
+    HWND target;
+    bool fromOtherThread;
+    DWORD error;
+    HWND focusThere;
+  };
+  const Case cases[] = {
+      {"destroyed window", gone, false, ERROR_INVALID_WINDOW_HANDLE, edit},
+      {"message-only window", messageOnly, false, ERROR_ACCESS_DENIED, edit},
+      {"window of another thread", form, true, ERROR_ACCESS_DENIED, nullptr},
+  };
+  ASSERT_EQ(SetFocus(edit), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND result = edit;
+    DWORD error = 0;
+    HWND focusThere = edit;
+    auto attempt = [&] {
+      result = SetFocus(c.target);
+      error = GetLastError();
+      focusThere = GetFocus();
+    };
+    if (c.fromOtherThread) {
+      std::thread(attempt).join();
+    } else {
+      attempt();
+    }
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(focusThere, c.focusThere);
+    EXPECT_EQ(GetFocus(), edit);
+  }
+}
+
 TEST_F(Windows, PositionOfChildrenIsRelativeToTheParent) {
   HWND parent = Make("STATIC", WS_POPUP, nullptr, {100, 200, 500, 600});
   HWND child = Make("STATIC", WS_CHILD, parent, {10, 20, 30, 40});
@@ -266,6 +327,7 @@ KorvelWindowBackend loggingBackend() {
   };
   backend.activate = [](void* c) { static_cast<BackendLog*>(c)->calls.push_back("activate"); };
   backend.destroyed = [](void* c) { static_cast<BackendLog*>(c)->calls.push_back("destroyed"); };
+  backend.focus = [](void* c) { static_cast<BackendLog*>(c)->calls.push_back("focus"); };
   return backend;
 }
 
@@ -279,9 +341,10 @@ TEST_F(Windows, BackendFollowsEveryChangeOfTheRecord) {
   EnableWindow(hwnd, TRUE);
   ShowWindow(hwnd, SW_SHOW);
   SetWindowPos(hwnd, nullptr, 1, 2, 30, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetFocus(hwnd);
   DestroyWindow(hwnd);
-  const std::vector<std::string> expected{"disable",  "enable", "show",
-                                          "activate", "move",   "destroyed"};
+  const std::vector<std::string> expected{"disable", "enable", "show",     "activate",
+                                          "move",    "focus",  "destroyed"};
   EXPECT_EQ(log.calls, expected);
   EXPECT_EQ(log.lastRect.right, 31);
 }
@@ -296,12 +359,14 @@ TEST_F(Windows, WidgetReportsUpdateTheRecordWithoutCallingTheBackend) {
   KorvelNotifyWindowVisible(hwnd, TRUE);
   KorvelNotifyWindowEnabled(hwnd, FALSE);
   KorvelNotifyWindowActive(hwnd);
+  KorvelNotifyWindowFocus(hwnd);
   RECT rect{};
   GetWindowRect(hwnd, &rect);
   EXPECT_EQ(rect.bottom, 206);
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_FALSE(IsWindowEnabled(hwnd));
   EXPECT_EQ(GetActiveWindow(), hwnd);
+  EXPECT_EQ(GetFocus(), hwnd);
   EXPECT_TRUE(log.calls.empty());
   KorvelAttachWindowBackend(hwnd, nullptr, nullptr);
 }

@@ -67,7 +67,8 @@ struct DialogWindow::Backend {
     if (window.fDialog) window.fDialog->hide();
   }
 
-  static constexpr KorvelWindowBackend kBackend{&Enable, &Show, &Move, &Activate, &Destroyed};
+  static constexpr KorvelWindowBackend kBackend{&Enable,   &Show,      &Move,
+                                                &Activate, &Destroyed, nullptr};
 };
 
 // Tells the platform what the user or the toolkit did to the dialog.

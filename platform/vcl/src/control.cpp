@@ -40,7 +40,8 @@ struct ControlBackend {
   }
   static void Destroyed(void* context) { Of(context).HandleDestroyed(); }
 
-  static constexpr KorvelWindowBackend kBackend{&Enable, &Show, &Move, &Activate, &Destroyed};
+  static constexpr KorvelWindowBackend kBackend{&Enable,   &Show,      &Move,
+                                                &Activate, &Destroyed, nullptr};
 };
 
 namespace {

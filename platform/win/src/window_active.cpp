@@ -1,5 +1,6 @@
-// The active window of each thread. A CBT hook hears of an activation
-// before it happens and may move the window or refuse the activation.
+// The active window and the keyboard focus of each thread. A CBT hook hears
+// of an activation before it happens and may move the window or refuse the
+// activation.
 #include "cbt_hook.h"
 #include "window_registry.h"
 
@@ -51,5 +52,25 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   const HWND previous = korvel::win::ExchangeActiveWindow(thread, target);
   notifyActivation(previous, target);
+  return previous;
+}
+
+HWND GetFocus(void) { return korvel::win::FocusWindowOf(GetCurrentThreadId()); }
+
+HWND SetFocus(HWND hwnd) {
+  const DWORD thread = GetCurrentThreadId();
+  if (hwnd == nullptr) return korvel::win::ExchangeFocusWindow(thread, nullptr);
+  const std::optional<WindowRecord> record = korvel::win::WindowOrError(hwnd);
+  if (!record) return nullptr;
+  if (record->thread != thread || record->messageOnly) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // The focus lives in the active window; a refused activation leaves it.
+  const HWND top = topLevelOf(*record);
+  if (GetActiveWindow() != top) SetActiveWindow(hwnd);
+  if (GetActiveWindow() != top || !IsWindow(hwnd)) return nullptr;
+  const HWND previous = korvel::win::ExchangeFocusWindow(thread, hwnd);
+  korvel::win::CallBackend(hwnd, &KorvelWindowBackend::focus);
   return previous;
 }

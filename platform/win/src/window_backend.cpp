@@ -38,6 +38,16 @@ void KorvelNotifyWindowActive(HWND hwnd) {
   }
 }
 
+void KorvelNotifyWindowFocus(HWND hwnd) {
+  if (hwnd == nullptr) {
+    korvel::win::ExchangeFocusWindow(GetCurrentThreadId(), nullptr);
+    return;
+  }
+  if (const std::optional<WindowRecord> record = korvel::win::LookUpWindow(hwnd)) {
+    korvel::win::ExchangeFocusWindow(record->thread, hwnd);
+  }
+}
+
 void KorvelNotifyWindowVisible(HWND hwnd, BOOL visible) {
   setStyleBit(hwnd, WS_VISIBLE, visible != 0);
 }

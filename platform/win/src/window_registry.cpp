@@ -9,17 +9,38 @@
 namespace korvel::win {
 namespace {
 
+// A window of each thread: its active window, its focus.
+using PerThread = std::unordered_map<DWORD, HWND>;
+
 struct Registry {
   std::mutex mutex;
   // Ordered by handle, and handles grow: creation order.
   std::map<uintptr_t, WindowRecord> windows;
-  std::unordered_map<DWORD, HWND> active;
+  PerThread active;
+  PerThread focus;
   HandleIds ids{0x2};
 };
 
 Registry& registry() {
   static Registry instance;
   return instance;
+}
+
+HWND windowOf(PerThread Registry::*table, DWORD thread) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const PerThread& windows = r.*table;
+  auto it = windows.find(thread);
+  return it == windows.end() ? nullptr : it->second;
+}
+
+HWND exchangeWindow(PerThread Registry::*table, DWORD thread, HWND hwnd) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  HWND& current = (r.*table)[thread];
+  HWND previous = current;
+  current = hwnd;
+  return previous;
 }
 
 }  // namespace
@@ -37,8 +58,10 @@ void RemoveWindow(HWND hwnd) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.windows.erase(IdOf(hwnd));
-  for (auto& [thread, active] : r.active) {
-    if (active == hwnd) active = nullptr;
+  for (PerThread* table : {&r.active, &r.focus}) {
+    for (auto& [thread, window] : *table) {
+      if (window == hwnd) window = nullptr;
+    }
   }
 }
 
@@ -69,20 +92,16 @@ std::vector<HWND> WindowsWhere(const std::function<bool(const WindowRecord&)>& t
   return result;
 }
 
-HWND ActiveWindowOf(DWORD thread) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.active.find(thread);
-  return it == r.active.end() ? nullptr : it->second;
-}
+HWND ActiveWindowOf(DWORD thread) { return windowOf(&Registry::active, thread); }
 
 HWND ExchangeActiveWindow(DWORD thread, HWND hwnd) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  HWND& active = r.active[thread];
-  HWND previous = active;
-  active = hwnd;
-  return previous;
+  return exchangeWindow(&Registry::active, thread, hwnd);
+}
+
+HWND FocusWindowOf(DWORD thread) { return windowOf(&Registry::focus, thread); }
+
+HWND ExchangeFocusWindow(DWORD thread, HWND hwnd) {
+  return exchangeWindow(&Registry::focus, thread, hwnd);
 }
 
 std::optional<WindowRecord> WindowOrError(HWND hwnd) {

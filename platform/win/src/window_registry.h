@@ -47,6 +47,9 @@ std::vector<HWND> WindowsWhere(const std::function<bool(const WindowRecord&)>& t
 HWND ActiveWindowOf(DWORD thread);
 // Returns the window that was active before.
 HWND ExchangeActiveWindow(DWORD thread, HWND hwnd);
+HWND FocusWindowOf(DWORD thread);
+// Returns the window that had the focus before.
+HWND ExchangeFocusWindow(DWORD thread, HWND hwnd);
 
 // The window record, or nullopt with ERROR_INVALID_WINDOW_HANDLE set.
 std::optional<WindowRecord> WindowOrError(HWND hwnd);

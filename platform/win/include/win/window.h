@@ -126,6 +126,11 @@ WINAPI_EXPORT BOOL IsWindowVisible(HWND hwnd);
 WINAPI_EXPORT HWND GetActiveWindow(void);
 /* Raises the CBT activation notice first; returns the previously active window. */
 WINAPI_EXPORT HWND SetActiveWindow(HWND hwnd);
+/* The keyboard focus of the calling thread. SetFocus activates the window's
+   top-level window first and returns the window that had the focus; a
+   window of another thread is refused. SetFocus(NULL) only clears it. */
+WINAPI_EXPORT HWND GetFocus(void);
+WINAPI_EXPORT HWND SetFocus(HWND hwnd);
 WINAPI_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
 /* Rectangles of child windows are relative to the parent. SetWindowPos
    moves, sizes, shows or hides; it never activates, nor changes the Z order. */
@@ -158,6 +163,7 @@ typedef struct KorvelWindowBackend {
   void (*move)(void* context, const RECT* rect);
   void (*activate)(void* context);
   void (*destroyed)(void* context);
+  void (*focus)(void* context);
 } KorvelWindowBackend;
 
 WINAPI_EXPORT BOOL KorvelAttachWindowBackend(HWND hwnd, const KorvelWindowBackend* backend,
@@ -166,6 +172,8 @@ WINAPI_EXPORT BOOL KorvelAttachWindowBackend(HWND hwnd, const KorvelWindowBacken
    registry follows; the backend is not called back. */
 WINAPI_EXPORT void KorvelNotifyWindowRect(HWND hwnd, const RECT* rect);
 WINAPI_EXPORT void KorvelNotifyWindowActive(HWND hwnd);
+/* A null window: the focus went to no window of the calling thread. */
+WINAPI_EXPORT void KorvelNotifyWindowFocus(HWND hwnd);
 WINAPI_EXPORT void KorvelNotifyWindowVisible(HWND hwnd, BOOL visible);
 WINAPI_EXPORT void KorvelNotifyWindowEnabled(HWND hwnd, BOOL enabled);
 
