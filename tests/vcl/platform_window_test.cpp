@@ -1,5 +1,7 @@
 // Forms and controls are windows of the platform: the engine's window
 // functions act on the widgets, and the widgets report back.
+#include <QTest>
+
 #include "vcl/stdctrls.h"
 #include "vcl_fixture.h"
 #include "win/hook.h"
@@ -105,6 +107,18 @@ TEST_F(PlatformWindowTest, ACbtHookSeesTheActivationOfAFormBeingShownAndMayMoveI
   EXPECT_EQ(form.Top(), 45);
   EXPECT_TRUE(form.Active());
   EXPECT_EQ(app.ActiveForm(), &form);
+}
+
+TEST_F(PlatformWindowTest, TheFocusGivenThroughThePlatformIsTheWidgetsAndTheToolkitsIsReported) {
+  TEdit edit(nullptr);
+  edit.SetParent(&form);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+  button.Widget()->setFocus();
+  EXPECT_EQ(GetFocus(), button.Handle());
+  EXPECT_EQ(SetFocus(edit.Handle()), button.Handle());
+  EXPECT_TRUE(edit.Widget()->hasFocus());
+  EXPECT_EQ(GetFocus(), edit.Handle());
 }
 
 TEST_F(PlatformWindowTest, AWindowDestroyedByThePlatformLeavesTheControlWithoutHandle) {

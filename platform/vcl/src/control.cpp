@@ -39,9 +39,13 @@ struct ControlBackend {
     window->activateWindow();
   }
   static void Destroyed(void* context) { Of(context).HandleDestroyed(); }
+  static void Focus(void* context) {
+    TControl& control = Of(context);
+    if (control.fWidget) control.fWidget->setFocus(Qt::OtherFocusReason);
+  }
 
   static constexpr KorvelWindowBackend kBackend{&Enable,   &Show,      &Move,
-                                                &Activate, &Destroyed, nullptr};
+                                                &Activate, &Destroyed, &Focus};
 };
 
 namespace {

@@ -38,6 +38,9 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
         KorvelNotifyWindowActive(fControl.fHandle);
       }
       break;
+    case QEvent::FocusIn:
+      if (fControl.fHandle != nullptr) KorvelNotifyWindowFocus(fControl.fHandle);
+      break;
     // The window frame's close box closes the form the class library's way.
     case QEvent::Close:
       if (auto* form = dynamic_cast<TForm*>(&fControl)) {
