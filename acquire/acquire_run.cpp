@@ -3,6 +3,7 @@
 #include "twain/acquire.h"
 #include "twain/twain_owner.h"
 #include "twain/twain_params.h"
+#include "win/window.h"
 
 bool TKVAcquireParams::Acquire(TKVBitmap* DestBitmap, TIOParams* DestIOParams,
                                const TKVProgressEvent& OnProgress, bool NativePixelFormat) {
@@ -27,7 +28,10 @@ bool TKVAcquireParams::DoAcquire(bool multiple, TKVBitmap* DestBitmap, bool Nati
     fTwainParams->LastError = 0;
     fTwainParams->LastErrorStr.clear();
   }
-  return KVTW_Acquire(DestBitmap, multiple, *fTwainParams, OnGetImage, DestIOParams, &progress,
-                      &fTwainParams->TwainShared, OwnerWindowHandle(fOwner), NativePixelFormat,
-                      &fAborting);
+  const bool result = KVTW_Acquire(DestBitmap, multiple, *fTwainParams, OnGetImage, DestIOParams,
+                                   &progress, &fTwainParams->TwainShared, OwnerWindowHandle(fOwner),
+                                   NativePixelFormat, &fAborting);
+  // The source's dialog had the keyboard; it goes back to the owner.
+  if (const HWND owner = OwnerWindowHandle(fOwner); owner != nullptr) SetFocus(owner);
+  return result;
 }

@@ -112,6 +112,19 @@ TEST_F(KorvelIOTest, AttachedViewGetsTheImageAndTheNotices) {
   EXPECT_EQ(view.Events(), (std::vector<std::string>{"start", "acquired", "update", "end"}));
 }
 
+TEST_F(KorvelIOTest, AcquisitionGivesTheKeyboardFocusBackToTheViewsWindow) {
+  AddScanner("1", "Flatbed", kFrame);
+  TestView view;
+  TKorvelIO io(&view);
+  io.AttachView(view);
+  io.AcquireParams().SetVisibleDialog(false);
+  ASSERT_EQ(GetFocus(), nullptr);
+
+  ASSERT_TRUE(io.Acquire(false)) << io.TwainParams().LastErrorStr;
+
+  EXPECT_EQ(GetFocus(), view.Handle());
+}
+
 TEST_F(KorvelIOTest, FailedAcquisitionStillRefreshesAndEnds) {
   AddScanner("1", "Broken", "fail_enable = yes\n");
   TestView view;
