@@ -57,6 +57,18 @@ bool QueryImageInfo(TGrec& grec, TImageTransfer& t, const char* routine) {
   return true;
 }
 
+TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t) {
+  if (t.info.ImageWidth < 0 || t.info.ImageLength < 0) {
+    t.DelayImageInfo = true;
+    return TDescribedSize::delayed;
+  }
+  if (t.info.ImageWidth == 0 || t.info.ImageLength == 0) {
+    KVTW_AbortAllPendingXfers(grec);
+    return TDescribedSize::none;
+  }
+  return TDescribedSize::known;
+}
+
 bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
   fSize = std::max(fPreferred, requested);
   char text[64];
@@ -134,18 +146,18 @@ bool DescribeAndSize(TGrec& grec, TImageTransfer& t, bool& ended) {
     return false;
   }
   if (grec.IOParams != nullptr) DescribeIntoParams(*grec.IOParams, t.info);
-  const int32_t width = t.info.ImageWidth;
-  const int32_t length = t.info.ImageLength;
-  if (width < 0 || length < 0) {
-    t.DelayImageInfo = true;
-    return true;
-  }
-  if (width == 0 || length == 0) {
-    KVTW_AbortAllPendingXfers(grec);
-    ended = true;
-    return false;
+  switch (korvel::engine::CheckDescribedSize(grec, t)) {
+    case korvel::engine::TDescribedSize::delayed:
+      return true;
+    case korvel::engine::TDescribedSize::none:
+      ended = true;
+      return false;
+    case korvel::engine::TDescribedSize::known:
+      break;
   }
   if (grec.fBitmap == nullptr) return false;
+  const int32_t width = t.info.ImageWidth;
+  const int32_t length = t.info.ImageLength;
   const TKVPixelFormat format =
       korvel::engine::DestinationPixelFormat(t.info, grec.NativePixelFormat);
   TKVBitmap& image = *grec.fBitmap;

@@ -34,6 +34,10 @@ TKVPixelFormat DestinationPixelFormat(const twain::TW_IMAGEINFO& info, bool nati
 // carry. False, with the transfer ended, when the source cannot describe
 // the image.
 bool QueryImageInfo(TGrec& grec, TImageTransfer& t, const char* routine);
+// What the described size asks of both description routines: a negative
+// width or length delays the description, a zero one ends the transfer.
+enum class TDescribedSize { known, delayed, none };
+TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t);
 // The description once more after the transfer; true only with a real size.
 using TDescribeAgain = std::function<bool()>;
 

@@ -53,18 +53,16 @@ bool DescribeAndCreate(TGrec& grec, TImageTransfer& t, TCurrentImage& image, boo
     ended = true;
     return false;
   }
-  const int32_t width = t.info.ImageWidth;
-  const int32_t length = t.info.ImageLength;
-  if (width < 0 || length < 0) {
-    t.DelayImageInfo = true;
-    return true;
+  switch (korvel::engine::CheckDescribedSize(grec, t)) {
+    case korvel::engine::TDescribedSize::delayed:
+      return true;
+    case korvel::engine::TDescribedSize::none:
+      ended = true;
+      return false;
+    case korvel::engine::TDescribedSize::known:
+      break;
   }
-  if (width == 0 || length == 0) {
-    KVTW_AbortAllPendingXfers(grec);
-    ended = true;
-    return false;
-  }
-  image.CreateNew().Allocate(width, length,
+  image.CreateNew().Allocate(t.info.ImageWidth, t.info.ImageLength,
                              korvel::engine::DestinationPixelFormat(t.info, grec.NativePixelFormat),
                              -1, 255);
   KVTW_Log(kInfoRoutine, "end");
