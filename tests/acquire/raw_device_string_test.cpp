@@ -17,11 +17,12 @@ struct SourceCase {
 
 TEST(RawDeviceString, WritesEveryApiAndDeviceCode) {
   const SourceCase cases[] = {
-      {{}, "||-1||---||---"},
-      {{kvaTwain, 2, "Flatbed Scanner", kvadScanner}, "Flatbed Scanner||2||TWN||SCN"},
-      {{kvaWIA, 0, "Phone", kvadCamera}, "Phone||0||WIA||CAM"},
-      {{kvaDCIM, 1, "Card", kvadDrive}, "Card||1||DCM||DRV"},
-      {{kvaDCIM, 3, "Device", kvadDevice}, "Device||3||DCM||DEV"},
+      {TKVAcquireSource{}, "||-1||---||---"},
+      {TKVAcquireSource{kvaTwain, 2, "Flatbed Scanner", kvadScanner},
+       "Flatbed Scanner||2||TWN||SCN"},
+      {TKVAcquireSource{kvaWIA, 0, "Phone", kvadCamera}, "Phone||0||WIA||CAM"},
+      {TKVAcquireSource{kvaDCIM, 1, "Card", kvadDrive}, "Card||1||DCM||DRV"},
+      {TKVAcquireSource{kvaDCIM, 3, "Device", kvadDevice}, "Device||3||DCM||DEV"},
   };
   for (const SourceCase& c : cases) EXPECT_EQ(RawDeviceStrFromSource(c.source), c.text);
 }

@@ -18,7 +18,9 @@ struct TTiffErrors {
   std::string first;
 };
 
-int OnTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+// fmt is libtiff's own printf format for the arguments in ap.
+[[gnu::format(printf, 4, 0)]] int OnTiffError(TIFF*, void* user, const char* module,
+                                              const char* fmt, va_list ap) {
   auto* errors = static_cast<TTiffErrors*>(user);
   if (errors->first.empty()) {
     char text[512];

@@ -1,6 +1,7 @@
 // Lengths and resolutions of the virtual scanner as exact fixed-point numbers.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "twain/protocol/twain_protocol.h"
