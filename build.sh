@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12, builds it, then starts the
-# program (run) or runs the test suite (test). `--sanitize` builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer in its own folder.
+# program (run) or runs the test suite (test). The test build treats warnings
+# as errors. `--sanitize` builds with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in its own folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,7 +15,14 @@ if [ "${2:-}" = "--sanitize" ]; then
 fi
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev libpng-dev
-          libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+          libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales)
+# The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.
+[ "$sanitize" = ON ] && packages+=(clang libclang-rt-14-dev)
+# A locale with a decimal comma, for the tests that the text of numbers does not follow it.
+test_locale=de_DE.UTF-8
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
 
 install_packages() {
   local missing=()
@@ -22,14 +30,25 @@ install_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+install_test_locale() {
+  locale -a | grep -qix "${test_locale/UTF-8/utf8}" && return
+  if grep -q "^# *$test_locale UTF-8" /etc/locale.gen 2>/dev/null; then
+    $sudo sed -i "s/^# *\($test_locale UTF-8\)/\1/" /etc/locale.gen
+  else
+    echo "$test_locale UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen
+}
+
+# Extra cmake settings come as arguments.
 build() {
-  cmake -S . -B "$build_dir" -G Ninja -DKORVEL_SANITIZE=$sanitize
+  local compiler=()
+  [ "$sanitize" = ON ] && compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  cmake -S . -B "$build_dir" -G Ninja -DKORVEL_SANITIZE=$sanitize "${compiler[@]}" "$@"
   cmake --build "$build_dir" -j "$(nproc)"
 }
 
@@ -44,7 +63,8 @@ case "$mode" in
     ;;
   test)
     install_packages
-    build
+    install_test_locale
+    build -DKORVEL_WERROR=ON
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
     ;;

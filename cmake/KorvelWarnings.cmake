@@ -10,6 +10,11 @@ if(KORVEL_SANITIZE)
   target_compile_options(korvel_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(korvel_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang puts the sanitizer runtime into programs only: the shared
+    # libraries take its names from the program that loads them.
+    target_link_options(korvel_options INTERFACE -Wl,-z,undefs)
+  endif()
   target_sources(korvel_options INTERFACE
     $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp>)
 endif()

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "format_name.h"
 #include "image/image_error.h"
 
 namespace {
@@ -57,7 +58,8 @@ TEST_P(BitmapFormats, CropOutsideTheImageIsFilled) {
 INSTANTIATE_TEST_SUITE_P(Formats, BitmapFormats,
                          testing::Values(FormatCase{kv1g, 1, 4}, FormatCase{kv8g, 8, 12},
                                          FormatCase{kv16g, 16, 20}, FormatCase{kv24RGB, 24, 32},
-                                         FormatCase{kv48RGB, 48, 60}));
+                                         FormatCase{kv48RGB, 48, 60}),
+                         [](const auto& p) { return FormatName(p.param.format); });
 
 TEST(Bitmap, MemoryLayoutOfEachFormat) {
   TKVBitmap bmp;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "format_name.h"
+
 namespace {
 
 TKVBitmap Grey(int32_t width, const std::vector<uint8_t>& row) {
@@ -51,7 +53,8 @@ TEST_P(ResampleFormats, FilteredKeepsUniformImagesAndGivesTheSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ResampleFormats,
-                         testing::Values(kv1g, kv8g, kv16g, kv24RGB, kv48RGB));
+                         testing::Values(kv1g, kv8g, kv16g, kv24RGB, kv48RGB),
+                         [](const auto& p) { return FormatName(p.param); });
 
 TEST(Resample, FastLinearInterpolatesBetweenNeighbours) {
   TKVBitmap out = Resample(Grey(2, {0, 255}), 4, 1, rfFastLinear);

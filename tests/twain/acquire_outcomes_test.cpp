@@ -142,6 +142,7 @@ TEST_F(AcquireOutcomeTest, ApplicationWindowsAreDisabledWhileTheSourceIsEnabled)
 }
 
 struct TimeOutCase {
+  const char* name;
   int32_t limit;
   DWORD waited;
   bool timesOut;
@@ -164,9 +165,10 @@ TEST_P(LoopTimeOutTest, IsMeasuredFromTheLoopsStartWhenAMessageArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LoopTimeOutTest,
-                         ::testing::Values(TimeOutCase{30000, 40000, true},
-                                           TimeOutCase{30000, 29000, false},
-                                           TimeOutCase{0, 4000000000u, false}));
+                         ::testing::Values(TimeOutCase{"WaitedPastTheLimit", 30000, 40000, true},
+                                           TimeOutCase{"WaitedWithinTheLimit", 30000, 29000, false},
+                                           TimeOutCase{"NoLimit", 0, 4000000000u, false}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(AcquireOutcomeTest, QuitDuringTheScanEndsTheLoopAndIsNotPostedAgain) {
   ApplicationWindows windows;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
 struct ToCase {
+  const char* name;
   double value;
   int16_t whole;
   uint16_t frac;
@@ -22,14 +24,17 @@ TEST_P(DoubleToFix32, GivesNearestWrappedValue) {
   EXPECT_EQ(f.Frac, c.frac) << c.value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DoubleToFix32,
-                         ::testing::Values(ToCase{-1.5, -2, 0x8000}, ToCase{300, 300, 0},
-                                           ToCase{0.1, 0, 6554}, ToCase{40000, -25536, 0},
-                                           ToCase{0, 0, 0}, ToCase{-0.1, -1, 58982},
-                                           ToCase{std::numeric_limits<double>::quiet_NaN(), 0, 0},
-                                           ToCase{std::numeric_limits<double>::infinity(), 0, 0},
-                                           ToCase{-std::numeric_limits<double>::infinity(), 0, 0},
-                                           ToCase{1e300, 0, 0}, ToCase{-1e300, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoubleToFix32,
+    ::testing::Values(ToCase{"MinusOneAndAHalf", -1.5, -2, 0x8000}, ToCase{"Whole", 300, 300, 0},
+                      ToCase{"OneTenth", 0.1, 0, 6554},
+                      ToCase{"WrapsAboveTheWholeRange", 40000, -25536, 0}, ToCase{"Zero", 0, 0, 0},
+                      ToCase{"MinusOneTenth", -0.1, -1, 58982},
+                      ToCase{"NaN", std::numeric_limits<double>::quiet_NaN(), 0, 0},
+                      ToCase{"Infinity", std::numeric_limits<double>::infinity(), 0, 0},
+                      ToCase{"MinusInfinity", -std::numeric_limits<double>::infinity(), 0, 0},
+                      ToCase{"Huge", 1e300, 0, 0}, ToCase{"MinusHuge", -1e300, 0, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DoubleFromFix32, AddsFractionToSignedWhole) {
   EXPECT_DOUBLE_EQ(DoubleFromFIX32({-2, 0x8000}), -1.5);

@@ -11,6 +11,7 @@ using korvel::twain_names::MatchDefaultSource;
 using korvel::twain_names::MatchSourceName;
 
 struct MatchCase {
+  const char* name;
   std::vector<std::string> names;
   std::string search;
   int32_t expected;
@@ -28,17 +29,18 @@ const std::vector<std::string> kAlpha = {"Alpha Scan 220", "Alpha Scan"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, SourceNameMatch,
     ::testing::Values(
-        MatchCase{kAlpha, "alpha scan", 1},             // exact pass beats the earlier prefix
-        MatchCase{kAlpha, "ALPHA SCAN 220 PLUS", 0},    // 14 common characters
-        MatchCase{kAlpha, "Alpha", 0},                  // tie: the earlier record stays
-        MatchCase{kAlpha, "Beta", -1},                  // nothing in common
-        MatchCase{kAlpha, "", -1},                      // an empty search never matches
-        MatchCase{{"  Gamma Pro \t"}, "gamma pro", 0},  // the record's name is trimmed
-        MatchCase{{"Gamma Pro", "Gamma Pro  "}, "Gamma Pro  ", 0},  // the search is not
-        MatchCase{{"Gamma", "Gamma Pro"}, " Gamma", -1},  // a leading blank matches nothing
-        MatchCase{{"", "Delta"}, "D", 1},                 // an empty name never matches
-        MatchCase{{"caf\xe9"}, "CAF\xc9", -1},            // only a to z change case
-        MatchCase{{}, "Alpha", -1}));
+        MatchCase{"ExactPassBeatsTheEarlierPrefix", kAlpha, "alpha scan", 1},
+        MatchCase{"LongestCommonBeginning", kAlpha, "ALPHA SCAN 220 PLUS", 0},  // 14 characters
+        MatchCase{"TieKeepsTheEarlierRecord", kAlpha, "Alpha", 0},
+        MatchCase{"NothingInCommon", kAlpha, "Beta", -1},
+        MatchCase{"EmptySearchNeverMatches", kAlpha, "", -1},
+        MatchCase{"RecordNameIsTrimmed", {"  Gamma Pro \t"}, "gamma pro", 0},
+        MatchCase{"SearchIsNotTrimmed", {"Gamma Pro", "Gamma Pro  "}, "Gamma Pro  ", 0},
+        MatchCase{"LeadingBlankMatchesNothing", {"Gamma", "Gamma Pro"}, " Gamma", -1},
+        MatchCase{"EmptyNameNeverMatches", {"", "Delta"}, "D", 1},
+        MatchCase{"OnlyAToZChangeCase", {"caf\xe9"}, "CAF\xc9", -1},
+        MatchCase{"NoRecords", {}, "Alpha", -1}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DefaultSourceMatch, FindsFirstNameBeginningLikeTheDefault) {
   EXPECT_EQ(MatchDefaultSource({}, "Alpha"), -1);

@@ -34,6 +34,7 @@ TEST_F(BufferedTransferTest, FrameAt300DpiHoldsExactlyTheChartsPixels) {
 }
 
 struct ResolutionCase {
+  const char* name;
   double sent;
   int32_t dpi;
 };
@@ -52,8 +53,10 @@ TEST_P(ResolutionRoundingTest, ResolutionGoesToTheNearestEvenWholeDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HalvesToEven, ResolutionRoundingTest,
-                         ::testing::Values(ResolutionCase{299.75, 300}, ResolutionCase{300.5, 300},
-                                           ResolutionCase{301.5, 302}));
+                         ::testing::Values(ResolutionCase{"NearestWhole", 299.75, 300},
+                                           ResolutionCase{"HalfDownToEven", 300.5, 300},
+                                           ResolutionCase{"HalfUpToEven", 301.5, 302}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(BufferedTransferTest, RejectedBufferIsRetriedOnceAtThePreferredSize) {
   UseProfile("preferred_buffer = 65536\nrefuse_buffer_above_preferred = yes\n");
