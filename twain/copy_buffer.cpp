@@ -99,13 +99,20 @@ void CopyRow(const uint8_t* src, uint8_t* dst, uint32_t bitsPerPixel, bool nativ
   }
 }
 
-// Both the rows the strip claims and the part of each that is read must lie
-// inside what the source filled.
-bool StripFits(const twain::TW_IMAGEMEMXFER& strip, uint64_t available, uint32_t bitsPerPixel,
-               uint32_t cols) {
-  const uint64_t filled = std::min<uint64_t>(available, strip.BytesWritten);
+// The bytes the copy reads: every row but the last in full, and of the last
+// only what its columns use. Empty when they fit both the buffer and what
+// the source wrote; otherwise the limit passed and by how much.
+std::string StripOverrun(const twain::TW_IMAGEMEMXFER& strip, uint64_t buffer,
+                         uint32_t bitsPerPixel, uint32_t rows, uint32_t cols) {
   const uint64_t rowBytes = (uint64_t{cols} * bitsPerPixel + 7) / 8;
-  return uint64_t{strip.BytesPerRow} * strip.Rows <= filled && rowBytes <= strip.BytesPerRow;
+  const uint64_t read = uint64_t{rows - 1} * strip.BytesPerRow + rowBytes;
+  const auto beyond = [read](uint64_t size, const char* limit) {
+    return "Strip reads " + std::to_string(read) + " bytes, " + std::to_string(read - size) +
+           " more than " + limit + std::to_string(size);
+  };
+  if (read > buffer) return beyond(buffer, "the buffer's ");
+  if (read > strip.BytesWritten) return beyond(strip.BytesWritten, "BytesWritten ");
+  return {};
 }
 
 void GrowReceivedRect(TGrec& grec, uint32_t xoff, uint32_t yoff, uint32_t cols, uint32_t rows) {
@@ -152,11 +159,16 @@ bool WriteStrip(TGrec& grec, TKVBitmap& image, uint32_t bitsPerPixel, const TSou
   const uint32_t rows = Clipped(yoff, strip.Rows, image.Height());
   const uint32_t cols = Clipped(xoff, strip.Columns, image.Width());
   KVTW_Log(kRoutine, TargetText(grec, handle, source.data, image, cols, rows));
-  if (source.data == nullptr || !StripFits(strip, source.size, bitsPerPixel, cols)) {
-    KVTW_Log(kRoutine, "Strip outside the buffer");
+  if (rows == 0 || cols == 0) return true;
+  if (source.data == nullptr) {
+    KVTW_Log(kRoutine, "Strip without memory");
     return false;
   }
-  if (rows == 0 || cols == 0) return true;
+  const std::string overrun = StripOverrun(strip, source.size, bitsPerPixel, rows, cols);
+  if (!overrun.empty()) {
+    KVTW_Log(kRoutine, overrun);
+    return false;
+  }
   GrowReceivedRect(grec, xoff, yoff, cols, rows);
   if (DestinationFormat(bitsPerPixel, grec.NativePixelFormat) != image.PixelFormat()) return true;
   const size_t bytesPerRow = strip.BytesPerRow;
