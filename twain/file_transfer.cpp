@@ -11,6 +11,7 @@
 #include "twain/global_settings.h"
 #include "twain/native_transfer.h"
 #include "twain/trace_log.h"
+#include "twain/xfer_ready.h"
 #include "win/files.h"
 
 namespace {
@@ -26,11 +27,22 @@ std::string TransferDirectory() {
   return length < sizeof buf ? std::string(buf, length) : std::string();
 }
 
-std::string RandomName(const std::string& dir) {
+uint32_t RandomBelow(uint32_t bound) {
   static std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<uint32_t> below(0, 2147483646);
+  return std::uniform_int_distribution<uint32_t>(0, bound - 1)(generator);
+}
+
+std::string RandomName(const std::string& dir) {
   char name[32];
-  std::snprintf(name, sizeof name, "~kvtemp-%.8X.bmp", static_cast<unsigned>(below(generator)));
+  std::snprintf(name, sizeof name, "~kvtemp-%.8X.bmp",
+                static_cast<unsigned>(RandomBelow(2147483647)));
+  return dir + name;
+}
+
+// A fresh name as long as the fall-back name, for where only that one fits.
+std::string ShortRandomName(const std::string& dir) {
+  char name[16];
+  std::snprintf(name, sizeof name, "~kv%.5X.bmp", static_cast<unsigned>(RandomBelow(0x100000)));
   return dir + name;
 }
 
@@ -46,21 +58,28 @@ bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A name that does not exist yet, created; empty when none could be.
+// The first name of the generator that did not exist yet, created; empty
+// when none could be.
+std::string CreateFresh(std::string (*name)(const std::string&), const std::string& dir) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = name(dir);
+    if (Exists(candidate)) continue;
+    if (CreateExclusively(candidate)) return candidate;
+    if (!Exists(candidate)) return {};
+  }
+  return {};
+}
+
+// A name that did not exist yet, created; empty when none could be. The
+// fall-back name of over-long directories may be left by a crash or taken by
+// another user: a fresh name of its length serves then.
 std::string CreateTransferFile() {
   const std::string dir = TransferDirectory();
-  if (RandomName(dir).size() <= kLongestName) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::string name = RandomName(dir);
-      if (Exists(name)) continue;
-      if (CreateExclusively(name)) return name;
-      if (!Exists(name)) return {};
-    }
-    return {};
-  }
-  const std::string fallback = dir + kFallbackName;
-  const std::string name = fallback.size() <= kLongestName ? fallback : kFallbackName;
-  return CreateExclusively(name) ? name : std::string();
+  if (RandomName(dir).size() <= kLongestName) return CreateFresh(RandomName, dir);
+  const std::string fallbackDir = (dir + kFallbackName).size() <= kLongestName ? dir : "";
+  const std::string fallback = fallbackDir + kFallbackName;
+  if (CreateExclusively(fallback)) return fallback;
+  return CreateFresh(ShortRandomName, fallbackDir);
 }
 
 // Deletes the transfer file when the transfer is over, however it ends.
@@ -89,6 +108,18 @@ uint16_t RequestedFormat(uint16_t current) {
   }
 }
 
+// A description that lacked the size gets it from the file, which knows it.
+void TakeSizeFromImage(TGrec& grec, korvel::engine::TImageTransfer& t) {
+  t.info.ImageWidth = grec.fBitmap->Width();
+  t.info.ImageLength = grec.fBitmap->Height();
+  // The multi-image transfer describes its parameters after the callback.
+  if (grec.gmulti || grec.IOParams == nullptr) return;
+  grec.IOParams->SetWidth(t.info.ImageWidth);
+  grec.IOParams->SetHeight(t.info.ImageLength);
+  grec.IOParams->SetOriginalWidth(t.info.ImageWidth);
+  grec.IOParams->SetOriginalHeight(t.info.ImageLength);
+}
+
 }  // namespace
 
 bool GetTransferFileName(twain::TW_STR255& FileName) {
@@ -100,7 +131,7 @@ bool GetTransferFileName(twain::TW_STR255& FileName) {
 
 namespace korvel::engine {
 
-void FileTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& describeAgain) {
+void FileTransfer(TGrec& grec, TImageTransfer& t) {
   const char* const routine = grec.gmulti ? "KVTW_XferReadyMulti" : "KVTW_XferReady";
   KVTW_Log(routine, "File transfer mode");
   twain::TW_SETUPFILEXFER setup{};
@@ -124,15 +155,11 @@ void FileTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& describe
   KVTW_Log(routine, "TWRC_XFERDONE");
   grec.nState = 7;
   grec.transferDone = true;
-  if (t.DelayImageInfo && !describeAgain()) {
-    grec.transferDone = false;
-    grec.fAborting = true;
-    return;
-  }
   if (grec.fBitmap == nullptr) return;
   // The loader's own parameters: what the source reported stays in IOParams.
   TIOParams loaded;
   LoadImageFile(setup.FileName, *grec.fBitmap, loaded);
+  if (t.DelayImageInfo) TakeSizeFromImage(grec, t);
 }
 
 }  // namespace korvel::engine

@@ -14,7 +14,8 @@ bool GetTransferFileName(twain::TW_STR255& FileName);
 namespace korvel::engine {
 
 // Asks the source to write the image into a new temporary file, loads it
-// into fBitmap and deletes the file on every way out.
-void FileTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& describeAgain);
+// into fBitmap and deletes the file on every way out. A description that
+// lacked the size takes it from the file.
+void FileTransfer(TGrec& grec, TImageTransfer& t);
 
 }  // namespace korvel::engine

@@ -200,7 +200,7 @@ void KVTW_XferReady(TGrec& grec) {
       korvel::engine::NativeTransfer(grec, t, describeAgain);
       break;
     case tmFile:
-      korvel::engine::FileTransfer(grec, t, describeAgain);
+      korvel::engine::FileTransfer(grec, t);
       break;
     case tmBuffered: {
       std::string caption;

@@ -55,6 +55,8 @@ bool DescribeAndCreate(TGrec& grec, TImageTransfer& t, TCurrentImage& image, boo
   }
   switch (korvel::engine::CheckDescribedSize(grec, t)) {
     case korvel::engine::TDescribedSize::delayed:
+      // The transfer file knows the size: it is loaded into an empty image.
+      if (grec.TransferMode == tmFile) image.CreateNew();
       return true;
     case korvel::engine::TDescribedSize::none:
       ended = true;
@@ -113,7 +115,7 @@ void Transfer(TGrec& grec, TImageTransfer& t, const korvel::engine::TDescribeAga
       korvel::engine::NativeTransfer(grec, t, describeAgain);
       break;
     case tmFile:
-      korvel::engine::FileTransfer(grec, t, describeAgain);
+      korvel::engine::FileTransfer(grec, t);
       break;
     case tmBuffered:
       korvel::engine::BufferedTransfer(grec, t, describeAgain, caption);
