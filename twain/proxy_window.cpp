@@ -9,7 +9,8 @@ HWND CreateProxyWindow(TGrec& grec) {
   static const char* const kRoutine = "CreateProxyWindow";
   KVTW_Log(kRoutine, "begin");
   TKVTwainShared& shared = *grec.PTwainShared;
-  if (shared.hproxy != nullptr) {
+  // A kept window may have been destroyed since, with its owner for example.
+  if (shared.hproxy != nullptr && IsWindow(shared.hproxy)) {
     KVTW_Log(kRoutine, "Already created");
     return shared.hproxy;
   }

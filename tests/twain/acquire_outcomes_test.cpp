@@ -266,6 +266,21 @@ TEST_F(AcquireOutcomeTest, ManagerAndProxyWindowAreKeptForTheNextAcquisition) {
   EXPECT_EQ(params.TwainShared.hproxy, proxy);
 }
 
+TEST_F(AcquireOutcomeTest, KeptProxyWindowThatWasDestroyedIsMadeAgain) {
+  IncludeOption(kvtcReuseTwainWindowHandle);
+  Scan("");
+  ASSERT_TRUE(Acquire());
+  const HWND destroyed = params.TwainShared.hproxy;
+  DestroyWindow(destroyed);
+  // Ends the loop should the source's notice go to the dead window.
+  PostQuitMessage(0);
+  EXPECT_TRUE(Acquire()) << testing::PrintToString(trace.Entries());
+  EXPECT_NE(params.TwainShared.hproxy, destroyed);
+  EXPECT_TRUE(IsWindow(params.TwainShared.hproxy));
+  MSG quit{};
+  PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 TEST_F(AcquireOutcomeTest, FailedOpeningKeepsTheProxyWindowUnlessResourcesAreReleased) {
   Scan("fail_open = yes\n");
   EXPECT_FALSE(Acquire());
