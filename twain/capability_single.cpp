@@ -180,7 +180,11 @@ bool GetOneString(TGrec& g, uint16_t cap, std::string& value) {
   if (!GetCapability(g, cap, rec)) return false;
   TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
   TLockedBlock block(owned.Handle());
-  if (!block.Fits(kItemOffset, 0, 1)) return false;
+  // A block that ends before the text holds an empty one.
+  if (!block.Fits(kItemOffset, 0, 1)) {
+    value.clear();
+    return true;
+  }
   const char* text = reinterpret_cast<const char*>(block.Data()) + kItemOffset;
   value.assign(text, strnlen(text, block.Size() - kItemOffset));
   return true;

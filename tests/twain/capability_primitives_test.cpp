@@ -132,15 +132,24 @@ TEST_F(CapabilityPrimitivesTest, MalformedContainersAreFailedReads) {
 }
 
 TEST_F(CapabilityPrimitivesTest, StringStopsAtItsZeroOrAtTheEndOfTheBlock) {
-  Scanner("", {"CAP_AUTHOR ONEVALUE 090041420043", "CAP_CAPTION ONEVALUE 09004142"});
+  const struct {
+    uint16_t cap;
+    const char* answer;
+    const char* text;
+  } cases[] = {{CAP_AUTHOR, "CAP_AUTHOR ONEVALUE 090041420043", "AB"},
+               {CAP_CAPTION, "CAP_CAPTION ONEVALUE 09004142", "AB"},
+               {CAP_TIMEDATE, "CAP_TIMEDATE ONEVALUE 0900", ""},
+               {CAP_SERIALNUMBER, "CAP_SERIALNUMBER ONEVALUE 09", ""}};
+  std::vector<std::string> answers;
+  for (const auto& c : cases) answers.push_back(c.answer);
+  Scanner("", answers);
   OpenedSource source(params);
   ASSERT_TRUE(source.opened);
-  std::string text;
-  EXPECT_TRUE(GetOneString(source.g, CAP_AUTHOR, text));
-  EXPECT_EQ(text, "AB");
-  text.clear();
-  EXPECT_TRUE(GetOneString(source.g, CAP_CAPTION, text));
-  EXPECT_EQ(text, "AB");
+  for (const auto& c : cases) {
+    std::string text = "left over";
+    EXPECT_TRUE(GetOneString(source.g, c.cap, text)) << c.answer;
+    EXPECT_EQ(text, c.text) << c.answer;
+  }
 }
 
 TEST_F(CapabilityPrimitivesTest, WritersSendOnlyWhatTheSourceAnswers) {
