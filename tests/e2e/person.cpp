@@ -110,6 +110,13 @@ void DragOnImage(TKorvelView& view, QPoint from, QPoint to) {
   QTest::mouseRelease(&port, Qt::LeftButton, Qt::NoModifier, b);
 }
 
+void DragOnImageThrough(TKorvelView& view, const std::vector<QPoint>& path) {
+  QWidget& port = ViewPort(view);
+  QTest::mousePress(&port, Qt::LeftButton, Qt::NoModifier, ScreenPoint(view, path.front()));
+  for (size_t i = 1; i < path.size(); ++i) QTest::mouseMove(&port, ScreenPoint(view, path[i]));
+  QTest::mouseRelease(&port, Qt::LeftButton, Qt::NoModifier, ScreenPoint(view, path.back()));
+}
+
 QMessageBox* ErrorBox() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QMessageBox;
 class QWidget;
@@ -52,6 +53,9 @@ void TypeInto(const TControl& edit, const std::string& text);
 // Presses at one image pixel of the view, moves through the middle and
 // releases at another, with the view's zoom and centring.
 void DragOnImage(TKorvelView& view, QPoint from, QPoint to);
+// Presses at the first image pixel, moves to each further one in turn and
+// releases at the last.
+void DragOnImageThrough(TKorvelView& view, const std::vector<QPoint>& path);
 
 // The application's error box, when one is open.
 QMessageBox* ErrorBox();

@@ -162,5 +162,55 @@ TEST_F(ProgramTest, ReloadWithAWrongResolutionKeepsThePreviewAndANewOneChangesTh
   EXPECT_EQ(at150.h, "1.27");
 }
 
+TEST_F(ProgramTest, ADragThatChangesOnlyTheWidthOrOnlyTheHeightShowsTheNewSize) {
+  Shown wider, taller;
+  InPreview("the preview", [&](Tscanpreview_form& d) {
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    // Each drag starts outside the rectangle before it, which it would move,
+    // and passes the old size before it stretches one side only.
+    DragOnImageThrough(d.img, {{200, 150}, {300, 200}, {350, 200}});
+    wider = Read(d);
+    DragOnImageThrough(d.img, {{10, 180}, {160, 230}, {160, 280}});
+    taller = Read(d);
+    Click(d.JfSpeedButton1);
+  });
+  Click(form->Button1);
+
+  EXPECT_EQ(wider.selection, (TKVRectangle{200, 150, 150, 50}));
+  EXPECT_EQ(wider.w, "5.29166666666667");
+  EXPECT_EQ(wider.h, "1.76388888888889");
+  EXPECT_EQ(taller.selection, (TKVRectangle{10, 180, 150, 100}));
+  EXPECT_EQ(taller.w, "5.29166666666667");
+  EXPECT_EQ(taller.h, "3.52777777777778");
+}
+
+// A scanner that takes 72 dpi across but scans 150 dpi down.
+TEST_F(ProgramTest, TopAndHeightInCentimetresFollowTheVerticalResolution) {
+  env.AddProfile("1_first.profile",
+                 "product_name = E2E First\n"
+                 "glass_size = 5, 4\n"
+                 "x_resolutions = 72, 150, 300\n"
+                 "y_resolutions = 150, 300\n"
+                 "resolution = 150\n");
+  Shown dragged;
+  int32_t dpiX = 0, dpiY = 0;
+  InPreview("the preview", [&](Tscanpreview_form& d) {
+    dpiX = d.img.DpiX();
+    dpiY = d.img.DpiY();
+    DragOnImage(d.img, {36, 75}, {136, 125});
+    dragged = Read(d);
+    Click(d.JfSpeedButton1);
+  });
+  Click(form->Button1);
+
+  ASSERT_EQ(dpiX, 72);
+  ASSERT_EQ(dpiY, 150);
+  EXPECT_EQ(dragged.selection, (TKVRectangle{36, 75, 100, 50}));
+  EXPECT_EQ(dragged.x, "1.27");
+  EXPECT_EQ(dragged.y, "1.27");
+  EXPECT_EQ(dragged.w, "3.52777777777778");
+  EXPECT_EQ(dragged.h, "0.846666666666667");
+}
+
 }  // namespace
 }  // namespace e2e
