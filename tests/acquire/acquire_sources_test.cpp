@@ -49,6 +49,16 @@ TEST_F(AcquireSourcesTest, FreshObjectAnswersTwainWhileStoringNothing) {
   EXPECT_EQ(io.SelectedAcquireSource().Name, "Zeta Scan");
 }
 
+TEST_F(AcquireSourcesTest, ASelectedIndexOutsideTheListGivesAnEmptySource) {
+  AddTwoScanners();
+  TKorvelIO io(nullptr);
+  ASSERT_EQ(io.SelectedAcquireSource().Api, kvaTwain) << "stores the API";
+  for (int32_t index : {2, 3}) {
+    io.TwainParams().SetSelectedSource(index);
+    EXPECT_EQ(io.SelectedAcquireSource(), TKVAcquireSource{}) << index;
+  }
+}
+
 TEST_F(AcquireSourcesTest, WithoutTwainSourcesNothingIsSelected) {
   TKorvelIO io(nullptr);
   EXPECT_EQ(io.AcquireParams().SelectedSourceApi(), kvaNone);

@@ -116,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Choices, ManagerCancelTest,
                                            CancelCase{"UnknownName", "No Such Scanner"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// As an editor on another system may save it.
+TEST_F(ManagerDefaultTest, ARememberedSourceWrittenWithCrlfIsStillTheDefault) {
+  std::filesystem::create_directories(fEnv.ConfigDirectory() + "/korvel");
+  std::ofstream(fEnv.ConfigDirectory() + "/korvel/twain_dsm.conf", std::ios::binary)
+      << "B Feeder\r\n";
+  EXPECT_EQ(DefaultName(), "B Feeder");
+  TW_IDENTITY record{};
+  ASSERT_EQ(Select("default", record), TWRC_SUCCESS);
+  EXPECT_STREQ(record.ProductName, "B Feeder");
+}
+
 TEST_F(ManagerDefaultTest, ARememberedSourceThatIsGoneFallsBackToTheFirst) {
   std::filesystem::create_directories(fEnv.ConfigDirectory() + "/korvel");
   std::ofstream(fEnv.ConfigDirectory() + "/korvel/twain_dsm.conf") << "Unplugged Scanner\n";

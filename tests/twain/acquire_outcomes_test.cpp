@@ -3,6 +3,7 @@
 // steps that fail and what stays kept between acquisitions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ class ApplicationWindows {
   HWND active;
   std::function<void()> OnLoop;
   bool disabledDuringScan = false;
+  // Messages WM_APP, WM_APP + 1, ... queued after the WM_USER.
+  int extraPosts = 0;
 
  private:
   static void Disabled(void* context, BOOL enabled) {
@@ -57,6 +60,7 @@ class ApplicationWindows {
     if (enabled) return;
     self->disabledDuringScan = true;
     PostMessageA(self->other, WM_USER, 0, 0);
+    for (int i = 0; i < self->extraPosts; ++i) PostMessageA(self->other, WM_APP + i, 0, 0);
   }
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<ApplicationWindows*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -123,6 +127,22 @@ TEST_F(AcquireOutcomeTest, MessageHookTracesBeginOnEveryCall) {
     EXPECT_EQ(entries[i - 1], "KVTW_MessageHook : begin") << "before entry " << i;
   }
   EXPECT_GT(offered, 0);
+}
+
+TEST_F(AcquireOutcomeTest, ModalLoopTracesEachMessageItTakesOnce) {
+  ApplicationWindows windows;
+  windows.extraPosts = 2;
+  Scan("");
+  ASSERT_TRUE(Acquire());
+  char notice[32];
+  std::snprintf(notice, sizeof notice, "$%.4x", RegisterWindowMessageA("KorvelVirtualScanner"));
+  std::vector<std::string> taken;
+  const std::string head = "KVTW_ModalEventLoop : Event.msg=";
+  for (const std::string& entry : trace.Entries()) {
+    if (entry.rfind(head, 0) == 0) taken.push_back(entry.substr(head.size()));
+  }
+  // The application's three, then the source's notice, whose transfer ends the loop.
+  EXPECT_EQ(taken, (std::vector<std::string>{"$0400", "$8000", "$8001", notice}));
 }
 
 TEST_F(AcquireOutcomeTest, ApplicationWindowsAreDisabledWhileTheSourceIsEnabled) {

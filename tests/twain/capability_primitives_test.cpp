@@ -109,6 +109,8 @@ TEST_F(CapabilityPrimitivesTest, MalformedContainersAreFailedReads) {
                "ICAP_XRESOLUTION ENUMERATION 0700e80300000000000000000000000064000000c800",
                // current index 5 of two items
                "ICAP_YRESOLUTION ENUMERATION 0700020000000500000000000000000064000000c800",
+               // current index 2 of two whole items: one past the last
+               "ICAP_BRIGHTNESS ENUMERATION 070002000000020000000000000064000000c8000000",
                // an array of 0x7fffffff UINT16 items
                "ICAP_PIXELTYPE ARRAY 0400ffffff7f0100",
                // one-values cut after their item type, or inside the item
@@ -120,6 +122,8 @@ TEST_F(CapabilityPrimitivesTest, MalformedContainersAreFailedReads) {
   EXPECT_FALSE(GetFix32asDouble(source.g, ICAP_XRESOLUTION, doubles));
   EXPECT_EQ(doubles.Count(), 0);
   EXPECT_FALSE(GetFix32asDouble(source.g, ICAP_YRESOLUTION, doubles));
+  EXPECT_EQ(doubles.Count(), 0);
+  EXPECT_FALSE(GetFix32asDouble(source.g, ICAP_BRIGHTNESS, doubles));
   EXPECT_EQ(doubles.Count(), 0);
   TKVIntegerList integers;
   EXPECT_FALSE(GetUINT16asInteger(source.g, ICAP_PIXELTYPE, integers));

@@ -97,6 +97,19 @@ TEST_F(Messages, FiltersByWindowAndRangeButNeverHoldQuitBack) {
   EXPECT_EQ(GetMessageA(&msg, hwnd_, WM_USER + 100, WM_USER + 200), FALSE);
 }
 
+TEST_F(Messages, RangeIncludesBothBoundsForPeekAndGet) {
+  PostMessageA(hwnd_, WM_USER + 6, 0, 0);
+  PostMessageA(hwnd_, WM_USER + 5, 0, 0);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 2, WM_USER + 5, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5)) << "the one above the range is passed";
+  PostMessageA(hwnd_, WM_USER + 5, 0, 0);
+  ASSERT_EQ(GetMessageA(&msg, nullptr, WM_USER + 5, WM_USER + 5), TRUE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+  ASSERT_EQ(GetMessageA(&msg, nullptr, WM_USER + 2, WM_USER + 6), TRUE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 6));
+}
+
 TEST_F(Messages, DispatchCallsTheProcedureAndDropsMessagesOfDestroyedWindows) {
   HWND doomed = Make("KorvelMessages");
   PostMessageA(hwnd_, WM_USER + 1, 0, 0);
