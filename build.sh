@@ -2,7 +2,9 @@
 # Installs what the project needs on Debian 12, builds it, then starts the
 # program (run) or runs the test suite (test). The test build treats warnings
 # as errors. `--sanitize` builds with Clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in its own folder.
+# UndefinedBehaviorSanitizer in its own folder. `package` makes the Debian
+# package in build-package/ (a release build for /usr; further arguments go
+# to cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +20,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev 
           libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales)
 # The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.
 [ "$sanitize" = ON ] && packages+=(clang libclang-rt-14-dev)
+# CPack reads the libraries' dependencies with file and dpkg-shlibdeps.
+[ "$mode" = package ] && packages+=(file dpkg-dev)
 # A locale with a decimal comma, for the tests that the text of numbers does not follow it.
 test_locale=de_DE.UTF-8
 
@@ -68,8 +72,15 @@ case "$mode" in
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
     ;;
+  package)
+    install_packages
+    build_dir=build-package
+    build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKORVEL_BUILD_TESTS=OFF \
+          -DKORVEL_BUILD_BENCH=OFF "${@:2}"
+    (cd "$build_dir" && cpack)
+    ;;
   *)
-    echo "usage: $0 run|test [--sanitize]" >&2
+    echo "usage: $0 run|test [--sanitize] | package [cmake settings]" >&2
     exit 2
     ;;
 esac
