@@ -83,6 +83,7 @@ ImageJob::ImageJob(const DeviceProfile& profile, const Settings& settings, const
                    int32_t number)
     : fProfile(profile),
       fSetup(SetupFor(profile, settings, page)),
+      fRenderer(fSetup),
       fPreferred(MemoryBufferSizes(profile, settings).Preferred),
       fCompression(settings.compression),
       fPlanar(IsPlanar(settings, fSetup)),
@@ -164,7 +165,7 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
     return Reply::Failure(TWCC_BADVALUE);
   }
   const Strip strip{fNextCol, cols, fNextRow, rows};
-  if (!RenderStrip(fSetup, strip, RowLayout{bytesPerRow, plane}, buffer)) {
+  if (!RenderStrip(fRenderer, strip, RowLayout{bytesPerRow, plane}, buffer)) {
     return Reply::Failure(TWCC_BUMMER);
   }
   if (fVanilla) {
@@ -191,7 +192,7 @@ Reply ImageJob::WritePackedStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfe
   int32_t rows = 0;
   while (fNextRow + rows < StopRow()) {
     const Strip strip{0, fWidth, fNextRow + rows, 1};
-    if (!RenderStrip(fSetup, strip, RowLayout{rowBytes, plane}, fScratchRow)) {
+    if (!RenderStrip(fRenderer, strip, RowLayout{rowBytes, plane}, fScratchRow)) {
       return Reply::Failure(TWCC_BUMMER);
     }
     if (fVanilla) InvertPixels(fScratchRow, fWidth);

@@ -54,6 +54,7 @@ class ImageJob {
 
   const DeviceProfile& fProfile;
   ScanSetup fSetup;
+  RowRenderer fRenderer;
   uint32_t fPreferred;
   uint16_t fCompression;
   bool fPlanar;

@@ -21,10 +21,12 @@ struct Rgb16 {
 Rgb16 ChartAt(int32_t page, int64_t x, int64_t y);
 
 // Grey of a colour: (77 R + 150 G + 29 B + 128) / 256, in 16 bits.
-uint16_t Grey16(Rgb16 colour);
+inline uint16_t Grey16(Rgb16 colour) {
+  return static_cast<uint16_t>((77u * colour.r + 150u * colour.g + 29u * colour.b + 128u) >> 8);
+}
 
 // Black and white from grey: black when the high byte of the grey is below
 // the threshold (0..255, ICAP_THRESHOLD's scale).
-bool IsBlack(uint16_t grey16, uint8_t threshold);
+inline bool IsBlack(uint16_t grey16, uint8_t threshold) { return (grey16 >> 8) < threshold; }
 
 }  // namespace vscan

@@ -1,6 +1,5 @@
 #include "sources/virtual/device/dib.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vscan {
@@ -46,17 +45,12 @@ std::vector<DibColour> DibColourTable(const ScanSetup& setup) {
   return table;
 }
 
-void RenderDibRow(const ScanSetup& setup, const DibLayout& layout, int32_t row, uint8_t* out) {
-  const int32_t width = layout.header.biWidth;
-  std::memset(out, 0, layout.rowStride);
-  RenderRow(setup, row, 0, width, out);
-  const size_t sample = setup.bitsPerPixel == 24 ? 1 : setup.bitsPerPixel == 48 ? 2 : 0;
-  if (sample == 0) return;
-  // Chunky R, G, B to the DIB's B, G, R.
-  for (int32_t i = 0; i < width; ++i) {
-    uint8_t* pixel = out + 3 * sample * i;
-    std::swap_ranges(pixel, pixel + sample, pixel + 2 * sample);
-  }
+RowRenderer DibRowRenderer(const ScanSetup& setup) { return RowRenderer(setup, ChannelOrder::bgr); }
+
+void RenderDibRow(const RowRenderer& renderer, const DibLayout& layout, int32_t row, uint8_t* out) {
+  const size_t rowBytes = MinBytesPerRow(renderer.Setup());
+  renderer.Render(row, 0, layout.header.biWidth, out);
+  std::memset(out + rowBytes, 0, layout.rowStride - rowBytes);
 }
 
 bool WriteDib(const ScanSetup& setup, std::span<uint8_t> out) {
@@ -68,9 +62,10 @@ bool WriteDib(const ScanSetup& setup, std::span<uint8_t> out) {
   if (!table.empty()) {
     std::memcpy(out.data() + sizeof layout.header, table.data(), table.size() * sizeof(DibColour));
   }
+  const RowRenderer renderer = DibRowRenderer(setup);
   const int32_t height = layout.header.biHeight;
   for (int32_t k = 0; k < height; ++k) {
-    RenderDibRow(setup, layout, height - 1 - k,
+    RenderDibRow(renderer, layout, height - 1 - k,
                  out.data() + layout.bitsOffset + static_cast<size_t>(k) * layout.rowStride);
   }
   return true;

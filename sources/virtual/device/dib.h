@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "sources/virtual/device/row_renderer.h"
 #include "sources/virtual/device/scan.h"
 
 namespace vscan {
@@ -51,9 +52,12 @@ DibLayout DescribeDib(const ScanSetup& setup);
 
 std::vector<DibColour> DibColourTable(const ScanSetup& setup);
 
+// The renderer of a scan's rows in DIB order.
+RowRenderer DibRowRenderer(const ScanSetup& setup);
+
 // Image row `row` (top-down numbering) in DIB order, rowStride bytes with
-// zero padding.
-void RenderDibRow(const ScanSetup& setup, const DibLayout& layout, int32_t row, uint8_t* out);
+// zero padding; `renderer` comes from DibRowRenderer.
+void RenderDibRow(const RowRenderer& renderer, const DibLayout& layout, int32_t row, uint8_t* out);
 
 // Writes the whole DIB (header, table, bottom-up rows) into `out`, row by
 // row. Returns false, writing nothing, when `out` is smaller than totalSize.

@@ -150,6 +150,18 @@ Rgb16 GlassImage::At(int64_t x, int64_t y) const {
   return fPixels[static_cast<size_t>(py * fWidth + px)];
 }
 
+int32_t GlassImage::ColumnAt(int64_t x) const {
+  if (x < 0) return -1;
+  const int64_t px = x * fDpiX.raw >> 32;
+  return px < fWidth ? static_cast<int32_t>(px) : -1;
+}
+
+int32_t GlassImage::RowAt(int64_t y) const {
+  if (y < 0) return -1;
+  const int64_t py = y * fDpiY.raw >> 32;
+  return py < fHeight ? static_cast<int32_t>(py) : -1;
+}
+
 Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path, Fixed dpi) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error{"cannot open " + path};

@@ -1,6 +1,7 @@
 // An image file lying on the glass, with its own resolution.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ class GlassImage {
   // Nearest image pixel at a position in 1/65536 inch from the image's top
   // left corner; white outside the image.
   Rgb16 At(int64_t x, int64_t y) const;
+  // The image column or row that At takes for a position, -1 outside.
+  int32_t ColumnAt(int64_t x) const;
+  int32_t RowAt(int64_t y) const;
+  const Rgb16* Row(int32_t row) const { return fPixels.data() + static_cast<size_t>(row) * fWidth; }
 
  private:
   int32_t fWidth;

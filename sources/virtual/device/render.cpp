@@ -41,7 +41,13 @@ uint32_t AlignedRowBytes(const ScanSetup& setup, int32_t cols, Plane plane, uint
 
 bool RenderStrip(const ScanSetup& setup, const Strip& strip, const RowLayout& layout,
                  std::span<uint8_t> out) {
-  if (CheckSetup(setup) || !InsideImage(setup, strip)) return false;
+  return RenderStrip(RowRenderer(setup), strip, layout, out);
+}
+
+bool RenderStrip(const RowRenderer& renderer, const Strip& strip, const RowLayout& layout,
+                 std::span<uint8_t> out) {
+  const ScanSetup& setup = renderer.Setup();
+  if (!renderer.Valid() || !InsideImage(setup, strip)) return false;
   const bool planar = layout.plane != Plane::chunky;
   if (planar && setup.pixelType != twain::TWPT_RGB) return false;
   const uint32_t rowBytes = StripRowBytes(setup, strip.cols, layout.plane);
@@ -56,13 +62,13 @@ bool RenderStrip(const ScanSetup& setup, const Strip& strip, const RowLayout& la
   for (int32_t r = 0; r < strip.rows; ++r) {
     uint8_t* row = out.data() + static_cast<size_t>(r) * layout.bytesPerRow;
     if (planar) {
-      RenderRow(setup, strip.firstRow + r, strip.firstCol, strip.cols, chunky.data());
+      renderer.Render(strip.firstRow + r, strip.firstCol, strip.cols, chunky.data());
       for (int32_t i = 0; i < strip.cols; ++i) {
         std::memcpy(row + i * sampleBytes, chunky.data() + 3 * sampleBytes * i + channel,
                     sampleBytes);
       }
     } else {
-      RenderRow(setup, strip.firstRow + r, strip.firstCol, strip.cols, row);
+      renderer.Render(strip.firstRow + r, strip.firstCol, strip.cols, row);
     }
     std::memset(row + rowBytes, 0, layout.bytesPerRow - rowBytes);
   }

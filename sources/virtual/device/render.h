@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "sources/virtual/device/row_renderer.h"
 #include "sources/virtual/device/scan.h"
 
 namespace vscan {
@@ -36,6 +37,9 @@ uint32_t AlignedRowBytes(const ScanSetup& setup, int32_t cols, Plane plane, uint
 // Returns false, writing nothing, when `out` is too small, the layout's rows
 // are shorter than the strip's columns, or the strip lies outside the image.
 bool RenderStrip(const ScanSetup& setup, const Strip& strip, const RowLayout& layout,
+                 std::span<uint8_t> out);
+// The same with the scan's renderer, prepared once for all its strips.
+bool RenderStrip(const RowRenderer& renderer, const Strip& strip, const RowLayout& layout,
                  std::span<uint8_t> out);
 
 // The rows that fit a buffer of `bufferSize` bytes with rows `bytesPerRow` long.

@@ -97,10 +97,6 @@ Rgb16 SampleColour(const ScanSetup& setup, int32_t col, int32_t row) {
   return ColourAt(setup.source, p.x, p.y);
 }
 
-uint8_t PaletteIndex(Rgb16 colour) {
-  return static_cast<uint8_t>((colour.r >> 8 & 0xE0) | (colour.g >> 11 & 0x1C) | (colour.b >> 14));
-}
-
 Rgb8 PaletteEntry(uint8_t index) {
   return Rgb8{static_cast<uint8_t>((index >> 5) * 255 / 7),
               static_cast<uint8_t>((index >> 2 & 7) * 255 / 7),

@@ -74,7 +74,9 @@ struct Rgb8 {
   uint8_t b = 0;
   friend constexpr bool operator==(Rgb8, Rgb8) = default;
 };
-uint8_t PaletteIndex(Rgb16 colour);
+inline uint8_t PaletteIndex(Rgb16 colour) {
+  return static_cast<uint8_t>((colour.r >> 8 & 0xE0) | (colour.g >> 11 & 0x1C) | (colour.b >> 14));
+}
 Rgb8 PaletteEntry(uint8_t index);
 
 // Columns [firstCol, firstCol + cols) of one row in TWAIN chunky layout:

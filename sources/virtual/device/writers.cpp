@@ -60,9 +60,10 @@ std::optional<std::string> WriteBmp(const ScanSetup& setup, const std::string& p
   }
   bool ok = std::fwrite(head.data(), 1, head.size(), file.f) == head.size();
   std::vector<uint8_t> row(layout.rowStride);
+  const RowRenderer renderer = DibRowRenderer(setup);
   const int32_t height = layout.header.biHeight;
   for (int32_t k = 0; ok && k < height; ++k) {
-    RenderDibRow(setup, layout, height - 1 - k, row.data());
+    RenderDibRow(renderer, layout, height - 1 - k, row.data());
     ok = std::fwrite(row.data(), 1, row.size(), file.f) == row.size();
   }
   if (!file.Close() || !ok) return WriteFailed(path);
@@ -101,9 +102,10 @@ std::optional<std::string> WriteTiff(const ScanSetup& setup, const std::string& 
   }
   // Samples are little-endian as delivered, which is the host order here.
   std::vector<uint8_t> row(MinBytesPerRow(setup));
+  const RowRenderer renderer(setup);
   bool ok = true;
   for (uint32_t y = 0; ok && y < height; ++y) {
-    RenderRow(setup, static_cast<int32_t>(y), 0, static_cast<int32_t>(width), row.data());
+    renderer.Render(static_cast<int32_t>(y), 0, static_cast<int32_t>(width), row.data());
     ok = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
   }
   ok = TIFFWriteDirectory(tiff) == 1 && ok;
@@ -155,8 +157,9 @@ std::optional<std::string> WritePng(const ScanSetup& setup, const std::string& p
                PNG_RESOLUTION_METER);
   png_write_info(w.png, w.info);
   if (BitsPerSample(setup) == 16) png_set_swap(w.png);
+  const RowRenderer renderer(setup);
   for (int32_t y = 0; y < height; ++y) {
-    RenderRow(setup, y, 0, width, row.data());
+    renderer.Render(y, 0, width, row.data());
     png_write_row(w.png, row.data());
   }
   png_write_end(w.png, w.info);
@@ -182,9 +185,10 @@ struct JpegWriter {
 };
 
 // One row as 8-bit grey or RGB samples for JPEG.
-void JpegRow(const ScanSetup& setup, int32_t y, int32_t width, std::vector<uint8_t>& delivered,
+void JpegRow(const RowRenderer& renderer, int32_t y, int32_t width, std::vector<uint8_t>& delivered,
              std::vector<uint8_t>& out) {
-  RenderRow(setup, y, 0, width, delivered.data());
+  const ScanSetup& setup = renderer.Setup();
+  renderer.Render(y, 0, width, delivered.data());
   const size_t count = static_cast<size_t>(width) * SamplesPerPixel(setup);
   for (size_t i = 0; i < static_cast<size_t>(width); ++i) {
     switch (setup.bitsPerPixel) {
@@ -237,8 +241,9 @@ std::optional<std::string> WriteJpeg(const ScanSetup& setup, const std::string& 
   w.info.X_density = static_cast<UINT16>((setup.xResolution.raw + 32768) >> 16);
   w.info.Y_density = static_cast<UINT16>((setup.yResolution.raw + 32768) >> 16);
   jpeg_start_compress(&w.info, TRUE);
+  const RowRenderer renderer(setup);
   for (int32_t y = 0; y < height; ++y) {
-    JpegRow(setup, y, width, delivered, samples);
+    JpegRow(renderer, y, width, delivered, samples);
     JSAMPROW rows[] = {samples.data()};
     jpeg_write_scanlines(&w.info, rows, 1);
   }
