@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "parallel_rows.h"
+
 namespace kvview {
 
 namespace {
@@ -48,64 +50,182 @@ void RowToRgb(const uint8_t* row, TKVPixelFormat format, int32_t width, QRgb* ou
   }
 }
 
-// Sums of the image pixels that fall into each screen pixel of one row.
-class BandSums {
- public:
-  explicit BandSums(int32_t width) : fR(width), fG(width), fB(width), fCount(width) {}
+// Adds the samples of one image row to per-sample sums: 8-bit samples as
+// they are, 16-bit samples by their high byte, one bit as 0 or 255. Written
+// in blocks of fixed length so the compiler turns them into vector code.
+constexpr size_t kBlock = 32;
 
-  void Add(int32_t column, QRgb c) {
-    fR[column] += qRed(c);
-    fG[column] += qGreen(c);
-    fB[column] += qBlue(c);
-    ++fCount[column];
-  }
-
-  // Writes the averages and starts the next band.
-  void Flush(QRgb* out) {
-    for (size_t i = 0; i < fCount.size(); ++i) {
-      const uint64_t n = fCount[i] != 0 ? fCount[i] : 1;
-      out[i] = qRgb(static_cast<int>((fR[i] + n / 2) / n), static_cast<int>((fG[i] + n / 2) / n),
-                    static_cast<int>((fB[i] + n / 2) / n));
-      fR[i] = fG[i] = fB[i] = fCount[i] = 0;
+void AddBytes(const uint8_t* __restrict bytes, uint16_t* __restrict sums, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      sums[i + k] = static_cast<uint16_t>(sums[i + k] + bytes[i + k]);
     }
   }
+  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
+}
 
- private:
-  std::vector<uint64_t> fR;
-  std::vector<uint64_t> fG;
-  std::vector<uint64_t> fB;
-  std::vector<uint64_t> fCount;
+void AddHighBytes(const uint8_t* __restrict words, uint16_t* __restrict sums, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      sums[i + k] = static_cast<uint16_t>(sums[i + k] + HighByteAt(words + 2 * (i + k)));
+    }
+  }
+  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + HighByteAt(words + 2 * i));
+}
+
+void AddBits(const uint8_t* bits, uint16_t* sums, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if ((bits[i >> 3] & (0x80 >> (i & 7))) != 0) sums[i] = static_cast<uint16_t>(sums[i] + 255);
+  }
+}
+
+// The samples of each format: how many a pixel has, where red, green and
+// blue are among them, and how a row of them is added.
+struct OneBitGrey {
+  static constexpr size_t kChannels = 1;
+  static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
+  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
+    AddBits(row, sums, width);
+  }
 };
+struct EightBitGrey {
+  static constexpr size_t kChannels = 1;
+  static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
+  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
+    AddBytes(row, sums, width);
+  }
+};
+struct SixteenBitGrey {
+  static constexpr size_t kChannels = 1;
+  static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
+  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
+    AddHighBytes(row, sums, width);
+  }
+};
+struct BlueGreenRed {
+  static constexpr size_t kChannels = 3;
+  static constexpr size_t kRed = 2, kGreen = 1, kBlue = 0;
+  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
+    AddBytes(row, sums, 3 * width);
+  }
+};
+struct RedGreenBlue16 {
+  static constexpr size_t kChannels = 3;
+  static constexpr size_t kRed = 0, kGreen = 1, kBlue = 2;
+  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
+    AddHighBytes(row, sums, 3 * width);
+  }
+};
+
+// Image rows whose samples a 16-bit sum holds: 257 x 255 = 65535.
+constexpr int32_t kRowsPerSum = 257;
+
+// The first image index of each screen index, and the end: screen index i
+// covers the image indexes k with k * screen / image rounded down equal to i.
+std::vector<int32_t> Starts(int64_t image, int32_t screen) {
+  std::vector<int32_t> starts(static_cast<size_t>(screen) + 1);
+  for (int32_t i = 0; i <= screen; ++i) {
+    starts[static_cast<size_t>(i)] = static_cast<int32_t>((i * image + screen - 1) / screen);
+  }
+  return starts;
+}
+
+// Where the reduced rows go.
+struct Target {
+  uchar* bits;
+  qsizetype bytesPerLine;
+  QRgb* Row(int32_t y) const { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); }
+};
+
+// Screen rows [first, last): each pixel the rounded average of the image
+// pixels it covers. Image rows are summed sample by sample as they are read
+// (up to kRowsPerSum at a time), then the sums of each screen column's
+// samples are added up.
+template <class Format>
+void ShrinkRows(const TKVBitmap& bitmap, const std::vector<int32_t>& columns,
+                const std::vector<int32_t>& rows, int32_t first, int32_t last,
+                const Target& target) {
+  constexpr size_t kChannels = Format::kChannels;
+  const size_t width = columns.size() - 1;
+  const auto imageWidth = static_cast<size_t>(bitmap.Width());
+  std::vector<uint16_t> sampleSums(imageWidth * kChannels);
+  std::vector<uint64_t> totals(width * kChannels);
+  for (int32_t band = first; band < last; ++band) {
+    std::fill(totals.begin(), totals.end(), 0);
+    const int32_t top = rows[static_cast<size_t>(band)];
+    const int32_t bottom = rows[static_cast<size_t>(band) + 1];
+    for (int32_t part = top; part < bottom; part += kRowsPerSum) {
+      std::fill(sampleSums.begin(), sampleSums.end(), 0);
+      for (int32_t y = part; y < std::min(bottom, part + kRowsPerSum); ++y) {
+        Format::AddRow(bitmap.Scanline(y), sampleSums.data(), imageWidth);
+      }
+      for (size_t i = 0; i < width; ++i) {
+        const size_t begin = static_cast<size_t>(columns[i]) * kChannels;
+        const size_t end = static_cast<size_t>(columns[i + 1]) * kChannels;
+        for (size_t k = begin; k < end; k += kChannels) {
+          for (size_t c = 0; c < kChannels; ++c) totals[i * kChannels + c] += sampleSums[k + c];
+        }
+      }
+    }
+    QRgb* out = target.Row(band);
+    for (size_t i = 0; i < width; ++i) {
+      const uint64_t n = uint64_t(columns[i + 1] - columns[i]) * uint64_t(bottom - top);
+      const auto average = [&](size_t c) {
+        return static_cast<int>((totals[i * kChannels + c] + n / 2) / n);
+      };
+      out[i] = qRgb(average(Format::kRed), average(Format::kGreen), average(Format::kBlue));
+    }
+  }
+}
+
+template <class Format>
+void Shrink(const TKVBitmap& bitmap, QImage& image) {
+  const std::vector<int32_t> columns = Starts(bitmap.Width(), image.width());
+  const std::vector<int32_t> rows = Starts(bitmap.Height(), image.height());
+  const Target target{image.bits(), image.bytesPerLine()};
+  ForRowsInParallel(image.height(), 8, [&](int32_t first, int32_t last) {
+    ShrinkRows<Format>(bitmap, columns, rows, first, last, target);
+  });
+}
 
 }  // namespace
 
 QImage ToDisplayImage(const TKVBitmap& bitmap) {
   QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-  for (int32_t y = 0; y < bitmap.Height(); ++y) {
-    RowToRgb(bitmap.Scanline(y), bitmap.PixelFormat(), bitmap.Width(),
-             reinterpret_cast<QRgb*>(image.scanLine(y)));
-  }
+  const Target target{image.bits(), image.bytesPerLine()};
+  ForRowsInParallel(bitmap.Height(), 64, [&](int32_t first, int32_t last) {
+    for (int32_t y = first; y < last; ++y) {
+      RowToRgb(bitmap.Scanline(y), bitmap.PixelFormat(), bitmap.Width(), target.Row(y));
+    }
+  });
   return image;
 }
 
 QImage ShrinkToDisplay(const TKVBitmap& bitmap, int32_t width, int32_t height) {
-  const int64_t w = bitmap.Width();
-  const int64_t h = bitmap.Height();
-  width = static_cast<int32_t>(std::clamp<int64_t>(width, 1, w));
-  height = static_cast<int32_t>(std::clamp<int64_t>(height, 1, h));
+  width = static_cast<int32_t>(std::clamp<int64_t>(width, 1, bitmap.Width()));
+  height = static_cast<int32_t>(std::clamp<int64_t>(height, 1, bitmap.Height()));
   QImage image(width, height, QImage::Format_RGB32);
-  std::vector<int32_t> columnOf(static_cast<size_t>(w));
-  for (int64_t x = 0; x < w; ++x) columnOf[x] = static_cast<int32_t>(x * width / w);
-  std::vector<QRgb> row(static_cast<size_t>(w));
-  BandSums sums(width);
-  for (int64_t y = 0; y < h; ++y) {
-    RowToRgb(bitmap.Scanline(static_cast<int32_t>(y)), bitmap.PixelFormat(),
-             static_cast<int32_t>(w), row.data());
-    for (int64_t x = 0; x < w; ++x) sums.Add(columnOf[x], row[x]);
-    const int64_t band = y * height / h;
-    if (y + 1 == h || (y + 1) * height / h != band) {
-      sums.Flush(reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(band))));
-    }
+  switch (bitmap.PixelFormat()) {
+    case kv1g:
+      Shrink<OneBitGrey>(bitmap, image);
+      break;
+    case kv8g:
+      Shrink<EightBitGrey>(bitmap, image);
+      break;
+    case kv16g:
+      Shrink<SixteenBitGrey>(bitmap, image);
+      break;
+    case kv24RGB:
+      Shrink<BlueGreenRed>(bitmap, image);
+      break;
+    case kv48RGB:
+      Shrink<RedGreenBlue16>(bitmap, image);
+      break;
+    case kvNone:
+      image.fill(qRgb(0, 0, 0));
+      break;
   }
   return image;
 }
