@@ -1,5 +1,7 @@
 // The modeless acquisition of the I/O component: the source's dialog stays
 // open and every image it delivers replaces the view's image.
+#include <utility>
+
 #include "acquire/korvel_io.h"
 #include "twain/modeless_acquire.h"
 #include "twain/twain_params.h"
@@ -33,7 +35,8 @@ void TKorvelIO::OnModelessImage(TKVBitmap* Bitmap, TIOParams*& IOParams, int32_t
   if (fOnAcquireBitmap) fOnAcquireBitmap(this, Bitmap, ImDpiX, ImDpiY, handled);
   if (handled) return;
   IOParams = fParams;
-  *fKVBitmap = *Bitmap;
+  // The engine discards its image after this call: take it over instead of copying it.
+  std::swap(*fKVBitmap, *Bitmap);
   if (fAutoAdjustDPI) AdjustDPI();
   Update();
 }

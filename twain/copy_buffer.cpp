@@ -8,6 +8,7 @@
 #include <string>
 
 #include "twain/global_block.h"
+#include "twain/swap_red_blue.h"
 #include "twain/trace_log.h"
 
 namespace {
@@ -75,12 +76,7 @@ void CopyRow(const uint8_t* src, uint8_t* dst, uint32_t bitsPerPixel, bool nativ
       }
       break;
     case 24:
-      for (uint8_t *d = dst + 3 * size_t{xoff}, *end = d + 3 * size_t{cols}; d != end; d += 3) {
-        d[0] = src[2];
-        d[1] = src[1];
-        d[2] = src[0];
-        src += 3;
-      }
+      korvel::engine::SwapRedAndBlue(src, dst + 3 * size_t{xoff}, cols);
       break;
     case 48:
       if (native) {

@@ -18,5 +18,10 @@ void FixBitmapSize(TGrec& grec) {
                 static_cast<unsigned>(r.top), static_cast<unsigned>(r.right),
                 static_cast<unsigned>(r.bottom));
   KVTW_Log("FixBitmapSize", text);
-  grec.fBitmap->Crop(r, kvWhite);
+  TKVBitmap& image = *grec.fBitmap;
+  // Cropping to the whole image would only copy it.
+  if (r.left == 0 && r.top == 0 && r.right == image.Width() - 1 && r.bottom == image.Height() - 1) {
+    return;
+  }
+  image.Crop(r, kvWhite);
 }
