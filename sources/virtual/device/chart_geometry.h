@@ -50,14 +50,16 @@ constexpr uint16_t Triangle(int64_t t, int64_t period) {
   return TriangleAtPhase(FloorMod(t, period), period);
 }
 
-// TriangleAtPhase of the blue ramp by a multiplication in place of the
-// division: exact for every phase of the period (checked below).
+// TriangleAtPhase of the blue ramp by a 32 x 32-bit multiplication in place
+// of the division, which vector units do too: exact for every phase of the
+// period (checked below).
 constexpr uint16_t BlueAtPhase(uint32_t phase) {
-  constexpr uint64_t kHalf = kBluePeriod / 2;
-  constexpr int kShift = 34;
-  constexpr uint64_t kScale = ((uint64_t{65535} << kShift) + kHalf - 2) / (kHalf - 1);
-  const uint64_t v = phase < kHalf ? phase : kBluePeriod - 1 - phase;
-  return static_cast<uint16_t>(v * kScale >> kShift);
+  constexpr uint32_t kPeriod = kBluePeriod;
+  constexpr uint32_t kHalf = kPeriod / 2;
+  constexpr uint64_t kScale = ((uint64_t{65535} << 32) + kHalf - 2) / (kHalf - 1);
+  static_assert(kScale <= UINT32_MAX);
+  const uint32_t v = phase < kHalf ? phase : kPeriod - 1 - phase;
+  return static_cast<uint16_t>(uint64_t{v} * static_cast<uint32_t>(kScale) >> 32);
 }
 
 constexpr bool BlueAtPhaseIsExact() {

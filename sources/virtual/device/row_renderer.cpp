@@ -10,11 +10,27 @@ namespace vscan {
 namespace {
 
 using namespace chart;
-using ChartColumn = RowRenderer::ChartColumn;
 using ChartSegment = RowRenderer::ChartSegment;
 
 constexpr Rgb16 kBlack{0, 0, 0};
 constexpr Rgb16 kWhite{65535, 65535, 65535};
+
+// Columns whose blue is worked out together, in vector code.
+constexpr int32_t kBlueBlock = 64;
+
+void BlueOfBlock(const uint32_t* __restrict phases, uint32_t shift, uint16_t* __restrict blue) {
+  for (int32_t k = 0; k < kBlueBlock; ++k) {
+    const uint32_t phase = phases[k] + shift;
+    blue[k] =
+        BlueAtPhase(phase >= kBluePeriod ? phase - static_cast<uint32_t>(kBluePeriod) : phase);
+  }
+}
+
+// The ramp shares of the chart's columns.
+struct ChartColumns {
+  const uint32_t* bluePhases;
+  const uint16_t* reds;
+};
 
 // What a chart row shares between its pixels.
 struct ChartRow {
@@ -39,7 +55,7 @@ ChartRow ChartRowAt(int32_t page, int64_t y) {
 // Calls put(i, colour) for columns [first, end) of a chart row, i counted
 // from `origin`: the ramps, or one colour for a grid line or a patch.
 template <class Put>
-void ForChartSegment(const ChartSegment& segment, const ChartColumn* columns, const ChartRow& row,
+void ForChartSegment(const ChartSegment& segment, const ChartColumns& columns, const ChartRow& row,
                      int32_t first, int32_t end, int32_t origin, Put& put) {
   if (segment.kind == ChartSegment::grid || (segment.kind == ChartSegment::patch && row.patches)) {
     const Rgb16 colour =
@@ -47,18 +63,20 @@ void ForChartSegment(const ChartSegment& segment, const ChartColumn* columns, co
     for (int32_t col = first; col < end; ++col) put(col - origin, colour);
     return;
   }
-  for (int32_t col = first; col < end; ++col) {
-    const ChartColumn& c = columns[col];
-    uint32_t phase = c.bluePhase + row.blueShift;
-    if (phase >= kBluePeriod) phase -= static_cast<uint32_t>(kBluePeriod);
-    put(col - origin, Rgb16{c.red, row.green, BlueAtPhase(phase)});
+  uint16_t blue[kBlueBlock];
+  for (int32_t block = first; block < end; block += kBlueBlock) {
+    BlueOfBlock(columns.bluePhases + block, row.blueShift, blue);
+    const int32_t blockEnd = std::min(end, block + kBlueBlock);
+    for (int32_t col = block; col < blockEnd; ++col) {
+      put(col - origin, Rgb16{columns.reds[col], row.green, blue[col - block]});
+    }
   }
 }
 
 // Calls put(i, colour) for the pixels of columns [first, first + cols) of a
 // chart row.
 template <class Put>
-void ForChartPixels(const std::vector<ChartSegment>& segments, const ChartColumn* columns,
+void ForChartPixels(const std::vector<ChartSegment>& segments, const ChartColumns& columns,
                     const ChartRow& row, int32_t first, int32_t cols, Put put) {
   if (row.grid) {
     for (int32_t i = 0; i < cols; ++i) put(i, kBlack);
@@ -167,11 +185,12 @@ RowRenderer::RowRenderer(const ScanSetup& setup, ChannelOrder order)
           setup.source.glass->ColumnAt(SamplePosition(setup, col, 0).x);
     }
   } else {
-    fChartColumns.resize(width);
+    fBluePhases.resize(width + kBlueBlock);
+    fReds.resize(width);
     for (int32_t col = 0; col < fWidth; ++col) {
       const int64_t x = SamplePosition(setup, col, 0).x;
-      fChartColumns[static_cast<size_t>(col)] =
-          ChartColumn{static_cast<uint32_t>(FloorMod(x, kBluePeriod)), Triangle(x, kRedPeriod)};
+      fBluePhases[static_cast<size_t>(col)] = static_cast<uint32_t>(FloorMod(x, kBluePeriod));
+      fReds[static_cast<size_t>(col)] = Triangle(x, kRedPeriod);
       AddToSegments(fChartSegments, col, x);
     }
   }
@@ -190,7 +209,8 @@ void RowRenderer::Render(int32_t row, int32_t firstCol, int32_t cols, uint8_t* o
   }
   const ChartRow chartRow = ChartRowAt(fSetup.source.page, y);
   WritePixels(fSetup, fOrder, cols, out, [&](auto put) {
-    ForChartPixels(fChartSegments, fChartColumns.data(), chartRow, firstCol, cols, put);
+    ForChartPixels(fChartSegments, ChartColumns{fBluePhases.data(), fReds.data()}, chartRow,
+                   firstCol, cols, put);
   });
 }
 

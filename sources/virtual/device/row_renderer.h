@@ -29,11 +29,6 @@ class RowRenderer {
   // row must lie inside the scan.
   void Render(int32_t row, int32_t firstCol, int32_t cols, uint8_t* out) const;
 
-  // One column of the chart: its share of the ramps.
-  struct ChartColumn {
-    uint32_t bluePhase = 0;  // x within the blue ramp's period
-    uint16_t red = 0;
-  };
   // Neighbouring columns of the chart in the same part of the same cell.
   struct ChartSegment {
     enum Kind : uint8_t { grid, patch, ramp };
@@ -49,7 +44,10 @@ class RowRenderer {
   bool fValid = false;
   int32_t fWidth = 0;
   int32_t fLength = 0;
-  std::vector<ChartColumn> fChartColumns;
+  // Each chart column's share of the ramps: x within the blue ramp's period
+  // (with room for whole blocks after the last column), and the red.
+  std::vector<uint32_t> fBluePhases;
+  std::vector<uint16_t> fReds;
   std::vector<ChartSegment> fChartSegments;
   std::vector<int32_t> fGlassColumns;  // image column of each scan column, -1 outside
 };
