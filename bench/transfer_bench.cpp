@@ -1,39 +1,204 @@
-// A buffered 300-dpi A4 colour scan through the built manager and the
-// virtual scanner, from KVTW_Acquire to the image in memory.
-#include <benchmark/benchmark.h>
+// The three transfer modes of a 600-dpi A4 colour page through the built
+// manager and the virtual scanner, and buffered transfers from 150 to 1200
+// dpi. Every figure is set against references measured in the same rounds:
+// one copy of the image into fresh pages, and the source's own work (the
+// rendering of the strips, the DIB, the file), which the road includes but
+// the engine does not do.
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
 #include "image/bitmap.h"
 #include "image/io_params.h"
+#include "sources/virtual/device/dib.h"
+#include "sources/virtual/device/render.h"
+#include "sources/virtual/device/writers.h"
 #include "twain/acquire.h"
+#include "twain/global_settings.h"
 #include "twain/twain_params.h"
 #include "twain_test_environment.h"
+#include "win/memory.h"
 
 namespace {
 
-void BufferedA4Colour(benchmark::State& state) {
-  korvel::test::TwainTestEnvironment env;
-  env.AddProfile("a4.profile", "product_name = Bench A4\nglass_size = 8.27, 11.69\n");
-  TKVTwainParams params(nullptr);
-  params.XResolution().SetCurrentValue(300);
-  params.YResolution().SetCurrentValue(300);
-  params.PixelType().SetCurrentValue(2);
-  params.BitDepth().SetCurrentValue(24);
-  params.SetVisibleDialog(false);
-  TKVBitmap bitmap;
-  TIOParams io;
-  for (auto _ : state) {
-    const bool acquired = KVTW_Acquire(&bitmap, false, params, {}, &io, nullptr,
-                                       &params.TwainShared, nullptr, false, nullptr);
-    if (!acquired) state.SkipWithError("acquisition failed");
-    benchmark::DoNotOptimize(bitmap.Scanline(0));
-  }
-  state.counters["width"] = bitmap.Width();
-  state.counters["height"] = bitmap.Height();
-  state.SetBytesProcessed(state.iterations() * int64_t{bitmap.RowLen()} * bitmap.Height());
-  params.FreeResources();
+using namespace korvel::bench;
+
+enum class Mode { buffered, native, file };
+constexpr const char* kModeNames[] = {"buffered", "native", "file"};
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kAllowance = 32 * kMiB;
+
+vscan::ScanSetup A4(int32_t dpi) {
+  vscan::ScanSetup setup;
+  setup.frame = {vscan::Fixed::FromInt(0), vscan::Fixed::FromInt(0), vscan::Fixed::FromDouble(8.27),
+                 vscan::Fixed::FromDouble(11.69)};
+  setup.xResolution = setup.yResolution = vscan::Fixed::FromInt(dpi);
+  setup.pixelType = twain::TWPT_RGB;
+  setup.bitsPerPixel = 24;
+  return setup;
 }
-BENCHMARK(BufferedA4Colour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine with the virtual scanner's A4 flatbed selected.
+class Road {
+ public:
+  Road() {
+    fEnv.AddProfile("a4.profile",
+                    "product_name = Bench A4\nglass_size = 8.27, 11.69\n"
+                    "resolutions = 150, 300, 600, 1200\nresolution = 150\n");
+    fParams.PixelType().SetCurrentValue(twain::TWPT_RGB);
+    fParams.BitDepth().SetCurrentValue(24);
+    fParams.SetVisibleDialog(false);
+  }
+  ~Road() { fParams.FreeResources(); }
+
+  void Set(Mode mode, int32_t dpi) {
+    fParams.XResolution().SetCurrentValue(dpi);
+    fParams.YResolution().SetCurrentValue(dpi);
+    fParams.SetBufferedTransfer(mode == Mode::buffered);
+    fParams.SetFileTransfer(mode == Mode::file);
+  }
+
+  // One acquisition into an empty image, which it leaves behind.
+  TKVBitmap& Acquire() {
+    fBitmap.FreeImage();
+    if (!KVTW_Acquire(&fBitmap, false, fParams, {}, &fIo, nullptr, &fParams.TwainShared, nullptr,
+                      false, nullptr)) {
+      std::fprintf(stderr, "the acquisition failed\n");
+      std::exit(1);
+    }
+    return fBitmap;
+  }
+  void FreeImage() { fBitmap.FreeImage(); }
+
+ private:
+  korvel::test::TwainTestEnvironment fEnv;
+  TKVTwainParams fParams{nullptr};
+  TKVBitmap fBitmap;
+  TIOParams fIo;
+};
+
+// The source's work in each mode, done as the source does it.
+void RenderStrips(const vscan::ScanSetup& setup, std::vector<uint8_t>& buffer) {
+  const vscan::RowRenderer renderer(setup);
+  const uint32_t rowBytes =
+      vscan::AlignedRowBytes(setup, renderer.Width(), vscan::Plane::chunky, 4);
+  const int32_t rows = vscan::RowsPerBuffer(static_cast<uint32_t>(buffer.size()), rowBytes);
+  for (int32_t y = 0; y < renderer.Length(); y += rows) {
+    const vscan::Strip strip{0, renderer.Width(), y, std::min(rows, renderer.Length() - y)};
+    vscan::RenderStrip(renderer, strip, {rowBytes, vscan::Plane::chunky}, buffer);
+  }
+}
+
+void WriteDibBlock(const vscan::ScanSetup& setup) {
+  const size_t size = vscan::DescribeDib(setup).totalSize;
+  HGLOBAL block = GlobalAlloc(GHND, size);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+  vscan::WriteDib(setup, std::span<uint8_t>(bytes, size));
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+void WriteBmpFile(const vscan::ScanSetup& setup, const std::string& path) {
+  vscan::WriteImageFile(setup, vscan::FileFormat::bmp, path);
+  unlink(path.c_str());
+}
+
+struct ModeFigures {
+  double road = 0;
+  double source = 0;
+  double peak = 0;
+};
+
+void PrintModes(int rounds) {
+  Road road;
+  const vscan::ScanSetup setup = A4(600);
+  const size_t imageBytes = size_t{(uint32_t(vscan::ScanWidth(setup)) * 3 + 3) / 4 * 4} *
+                            static_cast<size_t>(vscan::ScanLength(setup));
+  const std::vector<uint8_t> image(imageBytes, 0x5A);
+  std::vector<uint8_t> transferBuffer(KVGlobalSettings().TwainTransferBufferSize());
+  const std::string file = "/tmp/korvel-transfer-bench-" + std::to_string(getpid()) + ".bmp";
+  std::vector<double> copies;
+  std::vector<std::vector<double>> roads(3), sources(3), peaks(3);
+  for (int round = 0; round < rounds; ++round) {
+    copies.push_back(SecondsOf([&] { CopyIntoFreshPages(image.data(), image.size()); }));
+    for (const Mode mode : {Mode::buffered, Mode::native, Mode::file}) {
+      const auto m = static_cast<size_t>(mode);
+      road.Set(mode, 600);
+      road.FreeImage();
+      const PeakMemoryGrowth growth;
+      roads[m].push_back(SecondsOf([&] { road.Acquire(); }));
+      peaks[m].push_back(static_cast<double>(growth.Bytes()));
+      road.FreeImage();
+      sources[m].push_back(SecondsOf([&] {
+        if (mode == Mode::buffered) RenderStrips(setup, transferBuffer);
+        if (mode == Mode::native) WriteDibBlock(setup);
+        if (mode == Mode::file) WriteBmpFile(setup, file);
+      }));
+    }
+  }
+  const double copy = Median(copies);
+  std::printf("600-dpi A4 RGB, %d x %d, %s; medians of %d interleaved rounds\n",
+              vscan::ScanWidth(setup), vscan::ScanLength(setup), Mebibytes(imageBytes).c_str(),
+              rounds);
+  std::printf("  one copy of the image into fresh pages: %s (the reference)\n",
+              Milliseconds(copy).c_str());
+  const double dib = static_cast<double>(vscan::DescribeDib(setup).totalSize);
+  const double buffers = 2.0 * KVGlobalSettings().TwainTransferBufferSize();
+  const double allowed[] = {imageBytes + buffers + kAllowance, imageBytes + dib + kAllowance,
+                            imageBytes + kAllowance};
+  const char* allowedText[] = {"image + 2 transfer buffers + 32 MiB",
+                               "image + source's DIB + 32 MiB", "image + 32 MiB"};
+  for (size_t m = 0; m < 3; ++m) {
+    const ModeFigures f{Median(roads[m]), Median(sources[m]), Median(peaks[m])};
+    const double engine = f.road - f.source;
+    std::printf("  %-8s road %s, source's work %s, engine + manager %s = %.2f x the copy%s\n",
+                kModeNames[m], Milliseconds(f.road).c_str(),
+                Milliseconds(f.source).c_str(), Milliseconds(engine).c_str(),
+                engine / copy, m == 0 ? " (goal <= 1.2)" : "");
+    std::printf("           peak memory growth %s = %.2f x the image, %s the allowed %s (%s)\n",
+                Mebibytes(f.peak).c_str(), f.peak / imageBytes,
+                f.peak <= allowed[m] ? "within" : "ABOVE", Mebibytes(allowed[m]).c_str(),
+                allowedText[m]);
+  }
+}
+
+void PrintGrowth(int rounds) {
+  Road road;
+  std::printf("Buffered transfers of A4 RGB by resolution; medians of %d rounds\n", rounds);
+  std::printf("  %5s %11s %10s %14s %12s %16s\n", "dpi", "image", "road", "ns per byte",
+              "vs 150 dpi", "peak / image");
+  double base = 0;
+  for (const int32_t dpi : {150, 300, 600, 1200}) {
+    road.Set(Mode::buffered, dpi);
+    std::vector<double> times, peaks;
+    double bytes = 0;
+    for (int round = 0; round < rounds; ++round) {
+      road.FreeImage();
+      const PeakMemoryGrowth growth;
+      times.push_back(SecondsOf([&] {
+        const TKVBitmap& image = road.Acquire();
+        bytes = double(image.RowLen()) * image.Height();
+      }));
+      peaks.push_back(static_cast<double>(growth.Bytes()));
+    }
+    road.FreeImage();
+    const double perByte = Median(times) / bytes;
+    if (base == 0) base = perByte;
+    std::printf("  %5d %11s %10s %14.2f %12.2f %16.2f\n", dpi, Mebibytes(bytes).c_str(),
+                Milliseconds(Median(times)).c_str(), perByte * 1e9, perByte / base,
+                Median(peaks) / bytes);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = RoundsFromArguments(argc, argv, 5);
+  const std::string only = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : "";
+  if (only.empty() || only == "modes") PrintModes(rounds);
+  if (only.empty() || only == "growth") PrintGrowth(std::max(1, rounds / 2));
+  return 0;
+}

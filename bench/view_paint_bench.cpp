@@ -1,18 +1,22 @@
 // Painting a fitted 100-megapixel scan in the image view: the first paint,
-// which converts and scales the image, and the repaints after it, which draw
-// the cached copy.
-#include <benchmark/benchmark.h>
-
+// which reduces the image to the window, against one read pass over the
+// image's bytes in the same rounds; and the repaints after it, which draw the
+// cached copy.
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QObject>
 #include <cstdint>
-#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "bench_support.h"
 #include "vcl/application.h"
 #include "view/korvel_view.h"
 
 namespace {
+
+using namespace korvel::bench;
 
 constexpr int32_t kImageWidth = 12500;
 constexpr int32_t kImageHeight = 8000;
@@ -67,11 +71,14 @@ class Scene {
 
   QWidget* Viewport() const { return static_cast<QAbstractScrollArea*>(view.Widget())->viewport(); }
 
-  // Paints the viewport now and fails the run if its paint event did not come.
-  void Paint(benchmark::State& state) {
+  // Paints the viewport now; ends the run if its paint event did not come.
+  void Paint() {
     const int64_t before = paints.Count();
     Viewport()->repaint();
-    if (paints.Count() == before) state.SkipWithError("the view was not painted");
+    if (paints.Count() == before) {
+      std::fprintf(stderr, "the view was not painted\n");
+      std::exit(1);
+    }
   }
 
   TForm form{nullptr};
@@ -79,22 +86,18 @@ class Scene {
   PaintCounter paints;
 };
 
-// The first paint after the image changed: conversion and reduction to the
-// window, then the drawing.
-void BM_FirstPaint(benchmark::State& state, Scene& scene) {
-  for (auto _ : state) {
-    scene.view.Update();
-    scene.Paint(state);
+// Every byte of the image read once, eight at a time.
+uint64_t ReadPass(const TKVBitmap& bitmap) {
+  uint64_t sum = 0;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.Scanline(y);
+    for (int32_t i = 0; i + 8 <= bitmap.RowLen(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + i, sizeof word);
+      sum += word;
+    }
   }
-  state.counters["zoom"] = scene.view.Zoom();
-}
-
-// Full repaints of the fitted image once its scaled copy exists.
-void BM_Repaint(benchmark::State& state, Scene& scene) {
-  scene.view.Update();
-  scene.Paint(state);
-  for (auto _ : state) scene.Paint(state);
-  state.counters["zoom"] = scene.view.Zoom();
+  return sum;
 }
 
 bool HasDisplay() {
@@ -104,8 +107,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const int rounds = RoundsFromArguments(argc, argv, 7);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !HasDisplay()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
@@ -113,19 +115,23 @@ int main(int argc, char** argv) {
   app.Initialize(argc, argv);
   Scene scene;
   app.ProcessMessages();
-
-  benchmark::RegisterBenchmark("BM_FirstPaint", BM_FirstPaint, std::ref(scene))
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(1)
-      ->Repetitions(7)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("BM_Repaint", BM_Repaint, std::ref(scene))
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(15)
-      ->ReportAggregatesOnly(true);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  volatile uint64_t sink = 0;
+  const std::vector<double> t =
+      InterleavedMedians(rounds, {[&] {
+                                    scene.view.Update();
+                                    scene.Paint();
+                                  },
+                                  [&] { sink = sink + ReadPass(scene.view.Bitmap()); }});
+  std::vector<double> repaints;
+  for (int i = 0; i < 5 * rounds; ++i) repaints.push_back(SecondsOf([&] { scene.Paint(); }));
+  const TKVBitmap& image = scene.view.Bitmap();
+  std::printf(
+      "A %d x %d RGB image (%s) fitted to a %d x %d view (zoom %.4f); medians of %d rounds\n",
+      image.Width(), image.Height(), Mebibytes(double(image.RowLen()) * image.Height()).c_str(),
+      kViewWidth, kViewHeight, scene.view.Zoom(), rounds);
+  std::printf("  first paint       %9s\n", Milliseconds(t[0]).c_str());
+  std::printf("  one read pass     %9s  (reference)\n", Milliseconds(t[1]).c_str());
+  std::printf("  first paint / read pass %.2f (goal <= 3)\n", t[0] / t[1]);
+  std::printf("  repaint           %9.3f ms (goal < 1 ms)\n", Median(repaints) * 1e3);
   return 0;
 }

@@ -1,0 +1,92 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+
+namespace korvel::bench {
+
+namespace {
+
+// A "Vm...:  123 kB" line of /proc/self/status in bytes.
+int64_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1) * 1024;
+  }
+  return 0;
+}
+
+// Lowers the peak resident memory the kernel reports to what is resident now.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+}  // namespace
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::vector<double> InterleavedMedians(int rounds,
+                                       const std::vector<std::function<void()>>& works) {
+  std::vector<std::vector<double>> times(works.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < works.size(); ++i) times[i].push_back(SecondsOf(works[i]));
+  }
+  std::vector<double> medians;
+  for (auto& t : times) medians.push_back(Median(t));
+  return medians;
+}
+
+PeakMemoryGrowth::PeakMemoryGrowth() {
+  ResetPeak();
+  fStart = StatusBytes("VmRSS");
+}
+
+int64_t PeakMemoryGrowth::Bytes() const { return StatusBytes("VmHWM") - fStart; }
+
+void CopyIntoFreshPages(const uint8_t* src, size_t size) {
+  const std::unique_ptr<uint8_t[]> fresh(new uint8_t[size]);
+  std::memcpy(fresh.get(), src, size);
+  // Keeps the copy from being left out as unused.
+  volatile uint8_t last = fresh[size - 1];
+  (void)last;
+}
+
+std::string Milliseconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
+
+std::string Mebibytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+int RoundsFromArguments(int argc, char** argv, int fallback) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) return std::max(1, std::atoi(argv[i] + 9));
+  }
+  return fallback;
+}
+
+}  // namespace korvel::bench
