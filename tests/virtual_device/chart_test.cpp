@@ -2,6 +2,7 @@
 // hand, and the properties that make expectations exact.
 #include <gtest/gtest.h>
 
+#include "sources/virtual/device/chart_geometry.h"
 #include "sources/virtual/device/expect.h"
 
 namespace vscan {
@@ -32,6 +33,13 @@ TEST(Chart, ValuesWorkedOutByHand) {
   EXPECT_EQ(ChartAt(1, 65536 + 20000, 65536 + 20000), (Rgb16{65535, 65535, 0}));
   // Pages differ in the blue ramp.
   EXPECT_NE(ChartAt(1, 49152, 49152), ChartAt(0, 49152, 49152));
+}
+
+TEST(Chart, TheBlueRampsMultiplicationIsExactAtEveryPhase) {
+  for (uint32_t phase = 0; phase < chart::kBluePeriod; ++phase) {
+    ASSERT_EQ(chart::BlueAtPhase(phase), chart::TriangleAtPhase(phase, chart::kBluePeriod))
+        << "phase " << phase;
+  }
 }
 
 TEST(Chart, GreyAndThreshold) {

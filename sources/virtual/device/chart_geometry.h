@@ -51,8 +51,8 @@ constexpr uint16_t Triangle(int64_t t, int64_t period) {
 }
 
 // TriangleAtPhase of the blue ramp by a 32 x 32-bit multiplication in place
-// of the division, which vector units do too: exact for every phase of the
-// period (checked below).
+// of the division, which vector units do too; the chart's tests check that
+// it is exact for every phase of the period.
 constexpr uint16_t BlueAtPhase(uint32_t phase) {
   constexpr uint32_t kPeriod = kBluePeriod;
   constexpr uint32_t kHalf = kPeriod / 2;
@@ -61,14 +61,6 @@ constexpr uint16_t BlueAtPhase(uint32_t phase) {
   const uint32_t v = phase < kHalf ? phase : kPeriod - 1 - phase;
   return static_cast<uint16_t>(uint64_t{v} * static_cast<uint32_t>(kScale) >> 32);
 }
-
-constexpr bool BlueAtPhaseIsExact() {
-  for (uint32_t v = 0; v < kBluePeriod / 2; ++v) {
-    if (BlueAtPhase(v) != TriangleAtPhase(v, kBluePeriod)) return false;
-  }
-  return true;
-}
-static_assert(BlueAtPhaseIsExact());
 
 constexpr bool InPatch(int64_t inCell) { return inCell >= kPatchStart && inCell < kPatchEnd; }
 
