@@ -1,5 +1,5 @@
-#include <fstream>
-#include <vector>
+#include <cstdio>
+#include <string>
 
 #include "dib_decode.h"
 #include "file_readers.h"
@@ -9,34 +9,70 @@ namespace kvimage {
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
-// Larger files are refused rather than read into memory.
-constexpr std::streamoff kMaxFileSize = std::streamoff{1} << 32;
+// Larger files are refused rather than read.
+constexpr uint64_t kMaxFileSize = uint64_t{1} << 32;
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) throw EKVImageError("Cannot open image file \"" + path + "\"");
-  std::streamoff size = file.tellg();
-  if (size < 0 || size > kMaxFileSize) throw EKVImageError("Invalid BMP file: file too large");
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(data.data()), size))
-    throw EKVImageError("Cannot read image file \"" + path + "\"");
-  return data;
+uint32_t LE32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
+
+// The file, read where asked; consecutive reads go on without a seek.
+class TBmpFile {
+ public:
+  explicit TBmpFile(const std::string& path) : fPath(path), fFile(std::fopen(path.c_str(), "rb")) {
+    if (fFile == nullptr) throw EKVImageError("Cannot open image file \"" + path + "\"");
+  }
+  ~TBmpFile() { std::fclose(fFile); }
+  TBmpFile(const TBmpFile&) = delete;
+  TBmpFile& operator=(const TBmpFile&) = delete;
+
+  uint64_t Size() {
+    if (fseeko(fFile, 0, SEEK_END) != 0) Unreadable();
+    const off_t size = ftello(fFile);
+    if (size < 0) Unreadable();
+    fPosition = UINT64_MAX;
+    return static_cast<uint64_t>(size);
+  }
+
+  void Read(uint64_t offset, uint8_t* to, size_t bytes) {
+    if (offset != fPosition && fseeko(fFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      Unreadable();
+    }
+    fPosition = UINT64_MAX;
+    if (std::fread(to, 1, bytes, fFile) != bytes) Unreadable();
+    fPosition = offset + bytes;
+  }
+
+ private:
+  [[noreturn]] void Unreadable() const {
+    throw EKVImageError("Cannot read image file \"" + fPath + "\"");
+  }
+
+  std::string fPath;
+  std::FILE* fFile;
+  uint64_t fPosition = 0;
+};
 
 }  // namespace
 
 TFileImage ReadBMP(const std::string& path) {
-  std::vector<uint8_t> data = ReadWholeFile(path);
-  if (data.size() < kFileHeaderSize) throw EKVImageError("Invalid BMP file: no file header");
-  uint32_t bitsOffset = uint32_t{data[10]} | uint32_t{data[11]} << 8 | uint32_t{data[12]} << 16 |
-                        uint32_t{data[13]} << 24;
+  TBmpFile file(path);
+  const uint64_t size = file.Size();
+  if (size > kMaxFileSize) throw EKVImageError("Invalid BMP file: file too large");
+  if (size < kFileHeaderSize) throw EKVImageError("Invalid BMP file: no file header");
+  uint8_t header[kFileHeaderSize];
+  file.Read(0, header, sizeof header);
+  uint32_t bitsOffset = LE32(header + 10);
   if (bitsOffset < kFileHeaderSize)
     throw EKVImageError("Invalid BMP file: pixel data offset " + std::to_string(bitsOffset));
 
   TFileImage image;
-  TDIBInfo info = DecodeDIB(data.data() + kFileHeaderSize, data.size() - kFileHeaderSize,
-                            bitsOffset - kFileHeaderSize, TDIBTarget::keepDepth, image.bitmap);
+  TDIBInfo info = ReadDIB(
+      size - kFileHeaderSize, bitsOffset - kFileHeaderSize, TDIBTarget::keepDepth,
+      [&file](uint64_t offset, uint8_t* to, size_t bytes) {
+        file.Read(kFileHeaderSize + offset, to, bytes);
+      },
+      image.bitmap);
   image.dpiX = info.dpiX;
   image.dpiY = info.dpiY;
   // Grey and bilevel images keep their samples; only a true palette is one.

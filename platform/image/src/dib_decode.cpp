@@ -1,9 +1,11 @@
 #include "dib_decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "image/image_error.h"
 #include "pixel_access.h"
@@ -110,14 +112,14 @@ void WriteBGR(uint8_t* to, int32_t x, TKVRGB c) {
 }
 
 struct TRowDecoder {
-  const THeader& h;
-  const TDIBInfo& info;
+  THeader h;
+  std::vector<TKVRGB> palette;
   TKVPixelFormat format;
   TMaskChannel red{0}, green{0}, blue{0};
   bool invertBits = false;
 
   TKVRGB PaletteColour(uint32_t index) const {
-    return index < info.palette.size() ? info.palette[index] : kvBlack;
+    return index < palette.size() ? palette[index] : kvBlack;
   }
 
   void Decode(const uint8_t* from, uint8_t* to) const {
@@ -174,11 +176,28 @@ struct TRowDecoder {
   }
 };
 
-}  // namespace
+// A DIB worked out from its header and colour table: what it holds, where
+// its rows lie and how one is decoded.
+struct TPlan {
+  TDIBInfo info;
+  TRowDecoder decoder;
+  uint64_t bitsStart = 0;
+  uint64_t stride = 0;
+  uint64_t rows = 0;
 
-TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsOffset,
-                   TDIBTarget target, TKVBitmap& out) {
-  THeader h = ReadHeader(data, size);
+  // Image row of the r-th stored row: positive heights are stored bottom-up.
+  int32_t ImageRow(uint64_t r) const {
+    return static_cast<int32_t>(decoder.h.height > 0 ? rows - 1 - r : r);
+  }
+};
+
+// data holds the DIB's first bytes, at least min(size, header size + 12 +
+// 1024): the header, the colour masks and a palette's entries. Every check is
+// against the DIB's whole size.
+TPlan PlanDIB(const uint8_t* data, uint64_t size, std::optional<size_t> bitsOffset,
+              TDIBTarget target) {
+  const size_t known = static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
+  THeader h = ReadHeader(data, known);
   bool bitFields = h.compression == kBI_BITFIELDS;
 
   // Colour masks follow a plain 40-byte header; larger headers hold them inside.
@@ -215,7 +234,7 @@ TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsO
     info.palette.push_back({q[2], q[1], q[0]});
   }
 
-  TRowDecoder decoder{h, info, TargetFormat(h, info, target)};
+  TRowDecoder decoder{h, info.palette, TargetFormat(h, info, target)};
   if (bitFields) {
     decoder.red = TMaskChannel(LE32(data + kHeaderSize));
     decoder.green = TMaskChannel(LE32(data + kHeaderSize + 4));
@@ -226,16 +245,47 @@ TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsO
     TKVRGB first = decoder.PaletteColour(0), second = decoder.PaletteColour(1);
     decoder.invertBits = Luma(Widen(first)) > Luma(Widen(second));
   }
+  return TPlan{std::move(info), std::move(decoder), bitsStart, stride, rows};
+}
 
-  TKVBitmap image;
-  image.Allocate(h.width, static_cast<int32_t>(rows), decoder.format, -1);
-  for (uint64_t r = 0; r < rows; ++r) {
-    // Positive heights are stored bottom-up.
-    uint64_t y = h.height > 0 ? rows - 1 - r : r;
-    decoder.Decode(data + bitsStart + r * stride, image.Scanline(static_cast<int32_t>(y)));
+void AllocateFor(const TPlan& plan, TKVBitmap& out) {
+  out.Allocate(plan.decoder.h.width, static_cast<int32_t>(plan.rows), plan.decoder.format, -1);
+}
+
+// The bytes PlanDIB needs in memory for a DIB of `size` bytes whose first
+// four bytes (the header's size) are `first`.
+uint64_t HeadBytes(const uint8_t* first, uint64_t size) {
+  if (size < 4) return size;
+  return std::min<uint64_t>(size, uint64_t{LE32(first)} + 12 + 4 * 256);
+}
+
+}  // namespace
+
+TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsOffset,
+                   TDIBTarget target, TKVBitmap& out) {
+  const TPlan plan = PlanDIB(data, size, bitsOffset, target);
+  AllocateFor(plan, out);
+  for (uint64_t r = 0; r < plan.rows; ++r) {
+    plan.decoder.Decode(data + plan.bitsStart + r * plan.stride, out.Scanline(plan.ImageRow(r)));
   }
-  out = std::move(image);
-  return info;
+  return plan.info;
+}
+
+TDIBInfo ReadDIB(uint64_t size, std::optional<size_t> bitsOffset, TDIBTarget target,
+                 const TDIBReader& read, TKVBitmap& out) {
+  // Enough for the header's size first, then for all PlanDIB reads.
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(size, 4)));
+  read(0, head.data(), head.size());
+  head.resize(static_cast<size_t>(HeadBytes(head.data(), size)));
+  read(0, head.data(), head.size());
+  const TPlan plan = PlanDIB(head.data(), size, bitsOffset, target);
+  AllocateFor(plan, out);
+  std::vector<uint8_t> row(static_cast<size_t>(plan.stride));
+  for (uint64_t r = 0; r < plan.rows; ++r) {
+    read(plan.bitsStart + r * plan.stride, row.data(), row.size());
+    plan.decoder.Decode(row.data(), out.Scanline(plan.ImageRow(r)));
+  }
+  return plan.info;
 }
 
 }  // namespace kvimage

@@ -1,9 +1,11 @@
-// Decoding of a DIB (BITMAPINFOHEADER, colour table, rows) held in memory,
-// shared by the import from global memory and the BMP file reader.
+// Decoding of a DIB (BITMAPINFOHEADER, colour table, rows) held in memory or
+// read as it is decoded, shared by the import from global memory and the BMP
+// file reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,5 +36,16 @@ enum class TDIBTarget {
 // deliver it; with bit fields, as masked RGB.
 TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsOffset,
                    TDIBTarget target, TKVBitmap& out);
+
+// Reads `bytes` bytes of a DIB from `offset` on (counted from the header)
+// into `to`, or raises EKVImageError.
+using TDIBReader = std::function<void(uint64_t offset, uint8_t* to, size_t bytes)>;
+
+// The same for a DIB of `size` bytes that is not in memory: only its header
+// and colour table are read whole, then one row at a time, each decoded
+// straight into out. A DIB that does not fit raises EKVImageError before out
+// changes; a failing read leaves out with the rows read so far.
+TDIBInfo ReadDIB(uint64_t size, std::optional<size_t> bitsOffset, TDIBTarget target,
+                 const TDIBReader& read, TKVBitmap& out);
 
 }  // namespace kvimage
