@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(SingleAndMulti, UnknownSizeFileTest, ::testing::Bool(),
 TEST_F(AcquireFixture, StaleFallbackFileGivesWayToAFreshName) {
   namespace fs = std::filesystem;
   std::string dir = env.WindowsDirectory() + "/deep";
-  while (dir.size() < 237) dir += "/" + std::string(std::min<size_t>(40, 236 - dir.size()), 'd');
+  while (dir.size() < 237) {
+    const size_t length = std::min<size_t>(40, 236 - dir.size());
+    dir += '/';
+    dir.append(length, 'd');
+  }
   dir += "/";
   ASSERT_EQ(dir.size(), 238u);
   fs::create_directories(dir);
