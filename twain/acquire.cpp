@@ -1,14 +1,12 @@
 #include "twain/acquire.h"
 
 #include "twain/acquire_bw_invert.h"
-#include "twain/capability_writer.h"
+#include "twain/acquire_session.h"
 #include "twain/connection.h"
-#include "twain/enable_source.h"
 #include "twain/global_settings.h"
 #include "twain/modal_loop.h"
 #include "twain/operation_guard.h"
 #include "twain/source_ops.h"
-#include "twain/source_session.h"
 #include "twain/trace_log.h"
 #include "twain/twain_params.h"
 #include "win/window.h"
@@ -49,26 +47,6 @@ TKVTransferMode TransferModeOf(TKVTwainParams& params) {
   return params.BufferedTransfer() ? tmBuffered : tmNative;
 }
 
-// State 1 to 5; a failing step undoes those before it, in reverse order.
-bool OpenAndEnable(TGrec& g, bool release) {
-  if (!korvel::engine::OpenSessionSource(g, release)) return false;
-  if (!KVTW_SetCapabilities(g) || !KVTW_EnableSource(g, g.proxyWnd)) {
-    korvel::engine::CloseSessionSource(g, release);
-    return false;
-  }
-  return true;
-}
-
-void CloseAll(TGrec& g, bool release) {
-  KVTW_DisableSource(g);
-  KVTW_CloseSource(g);
-  KVTW_CloseSourceManager(g, g.proxyWnd);
-  KVTW_UnloadSourceManager(g, release);
-  const bool reuse =
-      KVGlobalSettings().TwainCompatibilityOptions().Contains(kvtcReuseTwainWindowHandle);
-  DestroyProxyWindow(g, !reuse);
-}
-
 }  // namespace
 
 bool KVTW_Acquire(TKVBitmap* DestBitmap, bool Multi, TKVTwainParams& TWParams,
@@ -101,13 +79,21 @@ bool KVTW_Acquire(TKVBitmap* DestBitmap, bool Multi, TKVTwainParams& TWParams,
   g.Progress = Progress;
   KVTW_SetAppIdentity(g);
 
-  if (!OpenAndEnable(g, operation.Release())) return false;
+  // Walks every state back down on the way out, an exception's included.
+  korvel::engine::TAcquireSession session(g, operation.Release());
+  if (!session.OpenAndEnable()) {
+    session.Close();
+    return false;
+  }
   {
     const TProxyDisabled proxy(g.proxyWnd);
     KVTW_ModalEventLoop(g);
   }
-  CloseAll(g, operation.Release());
-  if (g.fBitmap != nullptr && g.BWToInvert) korvel::engine::InvertBlackAndWhite(*g.fBitmap);
+  session.Close();
+  // Only an image that arrived is the source's to invert.
+  if (g.fBitmap != nullptr && g.transferDone && g.BWToInvert) {
+    korvel::engine::InvertBlackAndWhite(*g.fBitmap);
+  }
   const bool result = g.transferDone || (g.closedOK && g.uiOnly);
   KVTW_Log(kRoutine, "end");
   return result;

@@ -1,10 +1,15 @@
 #include "twain/file_transfer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "image/image_error.h"
 #include "image/image_file.h"
 #include "image/io_params.h"
 #include "twain/connection.h"
@@ -108,6 +113,26 @@ uint16_t RequestedFormat(uint16_t current) {
   }
 }
 
+uint32_t LittleEndian32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// A bitmap file shorter than its header says was cut off while the source
+// wrote it; the reader's complaint about the pixels it lacks would hide that.
+void RaiseIfIncomplete(const std::string& name) {
+  std::unique_ptr<char, decltype(&std::free)> path(KorvelPosixPath(name.c_str()), &std::free);
+  if (!path) return;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path.get(), error);
+  std::ifstream in(path.get(), std::ios::binary);
+  unsigned char header[6] = {};
+  if (error || !in.read(reinterpret_cast<char*>(header), sizeof header)) return;
+  const uint32_t declared = LittleEndian32(header + 2);
+  if (header[0] != 'B' || header[1] != 'M' || declared <= size) return;
+  throw EKVImageError("Incomplete image file from the scanner: " + std::to_string(size) + " of " +
+                      std::to_string(declared) + " bytes");
+}
+
 // A description that lacked the size gets it from the file, which knows it.
 void TakeSizeFromImage(TGrec& grec, korvel::engine::TImageTransfer& t) {
   t.info.ImageWidth = grec.fBitmap->Width();
@@ -158,7 +183,12 @@ void FileTransfer(TGrec& grec, TImageTransfer& t) {
   if (grec.fBitmap == nullptr) return;
   // The loader's own parameters: what the source reported stays in IOParams.
   TIOParams loaded;
-  LoadImageFile(setup.FileName, *grec.fBitmap, loaded);
+  try {
+    LoadImageFile(setup.FileName, *grec.fBitmap, loaded);
+  } catch (const EKVImageError&) {
+    RaiseIfIncomplete(setup.FileName);
+    throw;
+  }
   if (t.DelayImageInfo) TakeSizeFromImage(grec, t);
 }
 

@@ -67,6 +67,13 @@ class TKVGlobalSettings {
   void SetTwainTransferBufferSize(uint32_t v) { fTwainTransferBufferSize = v; }
   TKVDialogCentering TwainDialogCentering() const { return fTwainDialogCentering; }
   void SetTwainDialogCentering(TKVDialogCentering v) { fTwainDialogCentering = v; }
+  // A memory transfer ends as failed after this many requests in a row that
+  // deliver no byte, or once such a row has lasted this many milliseconds;
+  // 0 leaves that bound off.
+  uint32_t TwainEmptyRequestLimit() const { return fTwainEmptyRequestLimit; }
+  void SetTwainEmptyRequestLimit(uint32_t v) { fTwainEmptyRequestLimit = v; }
+  uint32_t TwainEmptyRequestTimeOut() const { return fTwainEmptyRequestTimeOut; }
+  void SetTwainEmptyRequestTimeOut(uint32_t v) { fTwainEmptyRequestTimeOut = v; }
   // Ends with a path separator; empty means the system's temporary directory.
   const std::string& TempPath() const { return fTempPath; }
   void SetTempPath(const std::string& v) { fTempPath = v; }
@@ -78,6 +85,8 @@ class TKVGlobalSettings {
   uint32_t fTwainTransferBufferSize = 0x100000;
   TKVDialogCentering fTwainDialogCentering = kvcDefaultPosition;
   std::string fTempPath;
+  uint32_t fTwainEmptyRequestLimit = 1000;
+  uint32_t fTwainEmptyRequestTimeOut = 120000;
 };
 
 // The one settings object of the process, created on first use.

@@ -1,8 +1,10 @@
 #include "twain/message_hook.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
+#include "twain/abort_transfers.h"
 #include "twain/connection.h"
 #include "twain/proxy_win.h"
 #include "twain/source_ops.h"
@@ -15,23 +17,74 @@ namespace {
 
 constexpr const char* kRoutine = "KVTW_MessageHook";
 
-void TransferReady(TGrec& grec, MSG* msg) {
-  // The transfer pumps messages itself; a second notice meanwhile is ignored.
-  if (grec.sending) return;
-  grec.sending = true;
-  grec.nState = 6;
-  if (grec.gmulti) {
-    KVTW_XferReadyMulti(grec, msg);
-  } else {
-    KVTW_XferReady(grec);
-  }
-  if (grec.fAborting) KVTW_DisableSource(grec);
-  grec.loopTimeOutStart = GetTickCount();
-  grec.sending = false;
-  KVTW_Log(kRoutine, "Processed MSG_XFERREADY");
+// Ends a modeless acquisition whose owner asked for the close while the
+// transfer ran; the record is gone afterwards.
+void CloseIfRequested(TGrec& grec) {
   if (!grec.modal && grec.ProxyWin != nullptr && grec.ProxyWin->CloseRequested()) {
     FreeProxyWin(grec);
   }
+}
+
+// A transfer's frame: the record counts as sending while it lives. A
+// transfer left by an exception (a damaged image the image library refuses)
+// is ended here as a failed one before the exception goes on: pending
+// transfers ended, the source disabled, a close asked for meanwhile done.
+class TTransferFrame {
+ public:
+  explicit TTransferFrame(TGrec& grec) : fGrec(grec), fExceptions(std::uncaught_exceptions()) {
+    grec.sending = true;
+  }
+  ~TTransferFrame() {
+    if (std::uncaught_exceptions() > fExceptions) {
+      EndAfterFault();
+    } else {
+      fGrec.sending = false;
+    }
+  }
+  TTransferFrame(const TTransferFrame&) = delete;
+  TTransferFrame& operator=(const TTransferFrame&) = delete;
+
+ private:
+  void EndAfterFault() noexcept {
+    const korvel::engine::TTraceErrorsDropped quiet;
+    try {
+      fGrec.transferDone = false;
+      fGrec.fAborting = true;
+      // Strips may have begun the transfer (state 7) while the record still
+      // says 6; MSG_ENDXFER ends it from either.
+      if (fGrec.nState == 6) fGrec.nState = 7;
+      KVTW_AbortAllPendingXfers(fGrec);
+      KVTW_DisableSource(fGrec);
+    } catch (...) {
+      // The fault that ended the transfer is the one the caller gets.
+    }
+    fGrec.sending = false;
+    try {
+      CloseIfRequested(fGrec);
+    } catch (...) {
+    }
+  }
+
+  TGrec& fGrec;
+  int fExceptions;
+};
+
+void TransferReady(TGrec& grec, MSG* msg) {
+  // The transfer pumps messages itself; a second notice meanwhile is ignored.
+  if (grec.sending) return;
+  {
+    const TTransferFrame frame(grec);
+    grec.nState = 6;
+    if (grec.gmulti) {
+      KVTW_XferReadyMulti(grec, msg);
+    } else {
+      KVTW_XferReady(grec);
+    }
+    if (grec.fAborting) KVTW_DisableSource(grec);
+    grec.loopTimeOutStart = GetTickCount();
+  }
+  KVTW_Log(kRoutine, "Processed MSG_XFERREADY");
+  CloseIfRequested(grec);
 }
 
 // Ends a modeless acquisition; one asked for during a transfer ends when

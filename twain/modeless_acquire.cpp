@@ -69,7 +69,19 @@ PGrec KVTWAINAcquireOpen(TKVTwainParams& TWParams, PKVTwainShared TwainShared, T
   KVTW_ClearErrorDetail(g);
   // From here on the proxy window object owns the record.
   g.ProxyWin = std::make_unique<TKVProxyWin>(record.release()).release();
-  if (!OpenAndEnable(g, release)) {
+  bool opened = false;
+  try {
+    opened = OpenAndEnable(g, release);
+  } catch (...) {
+    // Walked down by the proxy window before the fault goes on.
+    const korvel::engine::TTraceErrorsDropped quiet;
+    try {
+      FreeProxyWin(g);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!opened) {
     FreeProxyWin(g);
     return nullptr;
   }

@@ -23,6 +23,8 @@ TTraceLog& TraceLog() {
   return log;
 }
 
+int gDroppingErrors = 0;
+
 }  // namespace
 
 namespace korvel::engine {
@@ -35,6 +37,9 @@ std::string TraceHeading() {
                 static_cast<int>(sizeof(void*) * 8));
   return heading;
 }
+
+TTraceErrorsDropped::TTraceErrorsDropped() noexcept { ++gDroppingErrors; }
+TTraceErrorsDropped::~TTraceErrorsDropped() { --gDroppingErrors; }
 
 }  // namespace korvel::engine
 
@@ -54,13 +59,17 @@ bool KVTW_LogEnabled() { return !TraceLog().name.empty(); }
 void KVTW_Log(const std::string& routine, const std::string& text) {
   TTraceLog& log = TraceLog();
   if (log.name.empty()) return;
-  // Reopened for every line so that the file is complete whenever the
-  // process stops.
-  log.file.Close();
-  log.file.Append(log.name);
-  log.file.WriteLine(rtl::LocaleShortDate() + " " + rtl::LocaleLongTime() + " : " + routine +
-                     " : " + text);
-  log.file.Flush();
+  try {
+    // Reopened for every line so that the file is complete whenever the
+    // process stops.
+    log.file.Close();
+    log.file.Append(log.name);
+    log.file.WriteLine(rtl::LocaleShortDate() + " " + rtl::LocaleLongTime() + " : " + routine +
+                       " : " + text);
+    log.file.Flush();
+  } catch (...) {
+    if (gDroppingErrors == 0) throw;
+  }
 }
 
 void KVTW_LogResult(const std::string& routine, bool success) {

@@ -21,4 +21,14 @@ namespace korvel::engine {
 // The heading line written at the top of each new trace file.
 std::string TraceHeading();
 
+// While one lives, a trace line that cannot be written is dropped instead of
+// raising: the walk-down after a fault must not stop at a full disk.
+class TTraceErrorsDropped {
+ public:
+  TTraceErrorsDropped() noexcept;
+  ~TTraceErrorsDropped();
+  TTraceErrorsDropped(const TTraceErrorsDropped&) = delete;
+  TTraceErrorsDropped& operator=(const TTraceErrorsDropped&) = delete;
+};
+
 }  // namespace korvel::engine

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "image/image_limits.h"
 #include "image/io_params.h"
 #include "twain/abort_transfers.h"
 #include "twain/connection.h"
@@ -66,6 +67,8 @@ TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t) {
     KVTW_AbortAllPendingXfers(grec);
     return TDescribedSize::none;
   }
+  // Refused before any memory is taken for it.
+  CheckImagePixels(t.info.ImageWidth, t.info.ImageLength);
   return TDescribedSize::known;
 }
 
@@ -174,18 +177,41 @@ bool ImageInfo(TGrec& grec, TImageTransfer& t) {
   bool ended = false;
   try {
     return DescribeAndSize(grec, t, ended);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     KVTW_Log(kInfoRoutine, "Exception!");
+    KVTW_Log(kInfoRoutine, e.what());
     if (!ended) KVTW_AbortAllPendingXfers(grec);
     return false;
   }
 }
+
+// The image a single transfer fills: the target gets it only once the
+// transfer is done, so a failed or refused one leaves the target as it was.
+class TWorkingImage {
+ public:
+  explicit TWorkingImage(TGrec& grec) : fGrec(grec), fTarget(grec.fBitmap) {
+    if (fTarget != nullptr) grec.fBitmap = &fImage;
+  }
+  ~TWorkingImage() { fGrec.fBitmap = fTarget; }
+  TWorkingImage(const TWorkingImage&) = delete;
+  TWorkingImage& operator=(const TWorkingImage&) = delete;
+
+  void DeliverIfDone() {
+    if (fTarget != nullptr && fGrec.transferDone) *fTarget = std::move(fImage);
+  }
+
+ private:
+  TGrec& fGrec;
+  TKVBitmap* fTarget;
+  TKVBitmap fImage;
+};
 
 }  // namespace
 
 void KVTW_XferReady(TGrec& grec) {
   KVTW_Log(kRoutine, "begin");
   TImageTransfer t;
+  TWorkingImage image(grec);
   if (!ImageInfo(grec, t)) {
     grec.fAborting = true;
     KVTW_Log(kRoutine, "ABORTED, image info not available!");
@@ -208,6 +234,7 @@ void KVTW_XferReady(TGrec& grec) {
       break;
     }
   }
+  image.DeliverIfDone();
   grec.breakModalLoop = true;
   KVTW_AbortAllPendingXfers(grec);
   KVTW_Log(kRoutine, "end");

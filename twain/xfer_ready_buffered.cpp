@@ -13,6 +13,7 @@
 #include "twain/global_settings.h"
 #include "twain/source_ops.h"
 #include "twain/trace_log.h"
+#include "win/tick.h"
 
 namespace korvel::engine {
 namespace {
@@ -27,6 +28,41 @@ struct TStoredStrip {
 std::string Numbered(const std::string& label, unsigned value) {
   return label + std::to_string(value);
 }
+
+// A row of requests that deliver no byte: a source that answers without data
+// for ever ends the transfer once the row reaches the engine's bounds.
+class TIdleRequests {
+ public:
+  explicit TIdleRequests(const char* routine) : fRoutine(routine) {}
+
+  // False when this request, delivering bytesWritten bytes, ends the row's patience.
+  bool Counts(uint32_t bytesWritten) {
+    if (bytesWritten != 0) {
+      fCount = 0;
+      return true;
+    }
+    if (fCount++ == 0) fStart = GetTickCount();
+    const TKVGlobalSettings& settings = KVGlobalSettings();
+    const uint32_t limit = settings.TwainEmptyRequestLimit();
+    const uint32_t timeOut = settings.TwainEmptyRequestTimeOut();
+    const uint32_t elapsed = GetTickCount() - fStart;
+    if (limit != 0 && fCount >= limit) {
+      KVTW_Log(fRoutine, "No data in " + std::to_string(fCount) + " requests, transfer ended");
+      return false;
+    }
+    if (timeOut != 0 && elapsed >= timeOut) {
+      KVTW_Log(fRoutine, "No data for " + std::to_string(elapsed) + " ms (" +
+                             std::to_string(fCount) + " requests), transfer ended");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  const char* fRoutine;
+  uint32_t fCount = 0;
+  uint32_t fStart = 0;
+};
 
 class TBufferedTransfer {
  public:
@@ -75,6 +111,8 @@ class TBufferedTransfer {
   // One DAT_IMAGEMEMXFER request and what follows it; false when the
   // transfer is over.
   bool Request() {
+    // Whatever the source left in the record, each request offers the buffer.
+    fBuffer.Restore(fXfer);
     const bool ok = KVTW_DS(g, twain::DG_IMAGE, twain::DAT_IMAGEMEMXFER, twain::MSG_GET, &fXfer);
     KVTW_Log(fRoutine, ok ? "DAT_IMAGEMEMXFER Ok" : "DAT_IMAGEMEMXFER FAILED! (image terminated?)");
     int16_t rc = g.rc;
@@ -100,12 +138,15 @@ class TBufferedTransfer {
     switch (rc) {
       case twain::TWRC_SUCCESS:
         KVTW_Log(fRoutine, "TWRC_SUCCESS begin");
-        if (!Receive()) return Failed();
+        fSent = true;
+        if (!Receive()) return Ended();
         KVTW_Log(fRoutine, "TWRC_SUCCESS or TWRC_XFERDONE end");
+        if (!fIdle.Counts(fXfer.BytesWritten)) return Ended();
         return Progress();
       case twain::TWRC_XFERDONE:
         KVTW_Log(fRoutine, "TWRC_XFERDONE begin");
-        if (!Receive()) return Failed();
+        fSent = true;
+        if (!Receive()) return Ended();
         Done();
         return false;
       case twain::TWRC_CANCEL:
@@ -121,7 +162,9 @@ class TBufferedTransfer {
         }
         return Failed();
       default:
-        return Progress();
+        KVTW_Log(fRoutine,
+                 Numbered("Unknown answer, transfer ended: rc = ", static_cast<uint16_t>(rc)));
+        return Ended();
     }
   }
 
@@ -133,6 +176,14 @@ class TBufferedTransfer {
 
   bool Failed() {
     g.nState = 6;
+    g.fAborting = true;
+    return false;
+  }
+
+  // The engine ends the transfer: a source that has sent data is
+  // transferring (state 7) and is told so by MSG_ENDXFER.
+  bool Ended() {
+    g.nState = fSent ? 7 : 6;
     g.fAborting = true;
     return false;
   }
@@ -219,6 +270,8 @@ class TBufferedTransfer {
   const char* fRoutine;
   TXferBuffer fBuffer;
   twain::TW_IMAGEMEMXFER fXfer{};
+  TIdleRequests fIdle{fRoutine};
+  bool fSent = false;
   std::vector<TStoredStrip> fStrips;
   int32_t fLastPercent = -1;
   uint32_t fBaseRow = 0;

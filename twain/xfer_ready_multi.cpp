@@ -77,8 +77,9 @@ bool ImageInfo(TGrec& grec, TImageTransfer& t, TCurrentImage& image) {
   bool ended = false;
   try {
     return DescribeAndCreate(grec, t, image, ended);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     KVTW_Log(kInfoRoutine, "Exception!");
+    KVTW_Log(kInfoRoutine, e.what());
     if (!ended) KVTW_AbortAllPendingXfers(grec);
     return false;
   }

@@ -14,6 +14,8 @@ TEST(GlobalSettingsTest, FreshObjectHasTheEngineDefaults) {
   EXPECT_EQ(settings.TwainTransferBufferSize(), 1048576u);
   EXPECT_EQ(settings.TwainDialogCentering(), kvcDefaultPosition);
   EXPECT_TRUE(settings.TempPath().empty());
+  EXPECT_EQ(settings.TwainEmptyRequestLimit(), 1000u);
+  EXPECT_EQ(settings.TwainEmptyRequestTimeOut(), 120000u);
 }
 
 TEST(GlobalSettingsTest, SettersStoreValuesUnchanged) {

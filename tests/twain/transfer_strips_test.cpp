@@ -2,9 +2,13 @@
 // what the trace says of a refused one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "image/progress.h"
 #include "scripted_fixture.h"
+#include "win/tick.h"
 
 namespace korvel::test {
 namespace {
@@ -49,6 +53,70 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"RowsBeyondTheBuffer", "6 1048576 15 2 0 0 1048576", false,
                                 "Strip reads 1048591 bytes, 15 more than the buffer's 1048576"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+struct AnswerCase {
+  const char* name;
+  const char* script;
+  size_t requests;
+  const char* traced;
+};
+
+class MemoryAnswerTest : public ScriptedSourceTest,
+                         public ::testing::WithParamInterface<AnswerCase> {};
+
+// Each request offers the engine's own buffer, whatever the source wrote into
+// the record before; an answer outside the protocol, or a row of answers
+// without data, ends the transfer as a failure.
+TEST_P(MemoryAnswerTest, EndsTheTransferAsAFailure) {
+  KVGlobalSettings().SetTwainEmptyRequestLimit(GetParam().requests == 1000 ? 1000 : 3);
+  Script(std::string(
+             "width = 16\nlength = 4\nbits = 8\ntamper_memory = yes\nrepeat_last_strip = yes\n") +
+         GetParam().script);
+  Use(Transfer::buffered);
+  EXPECT_FALSE(Acquire(true));
+  const std::vector<std::string> requests = Journaled("DAT_IMAGEMEMXFER MSG_GET");
+  EXPECT_EQ(requests.size(), GetParam().requests);
+  for (const std::string& request : requests) {
+    ASSERT_NE(request.find(" length=1048576 flags=17"), std::string::npos) << request;
+  }
+  EXPECT_TRUE(trace.Has(std::string("KVTW_XferReady : ") + GetParam().traced))
+      << ::testing::PrintToString(trace.Entries());
+  ExpectWalkedDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MemoryAnswerTest,
+    ::testing::Values(
+        AnswerCase{"CheckStatus", "strip = 2 0 0 0 0 0 0\n", 1,
+                   "Unknown answer, transfer ended: rc = 2"},
+        AnswerCase{"NoCodeOfTheProtocol", "strip = 99 0 0 0 0 0 0\n", 1,
+                   "Unknown answer, transfer ended: rc = 99"},
+        AnswerCase{"EmptyStripsForEver", "strip = 0 16 16 0 0 0 0\n", 1000,
+                   "No data in 1000 requests, transfer ended"},
+        // Two without data, one with, then three without: the row starts anew.
+        AnswerCase{"EmptyStripsAroundData",
+                   "strip = 0 16 16 0 0 0 0\nstrip = 0 16 16 0 0 0 0\nstrip = 0 16 16 1 0 0 16\n"
+                   "strip = 0 16 16 0 0 0 0\n",
+                   6, "No data in 3 requests, transfer ended"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The time bound, on the tick counter the progress handler moves on.
+TEST_F(ScriptedSourceTest, EmptyStripsEndTheTransferAfterTheTimeBound) {
+  KVGlobalSettings().SetTwainEmptyRequestLimit(0);
+  KVGlobalSettings().SetTwainEmptyRequestTimeOut(30000);
+  Script("width = 16\nlength = 4\nbits = 8\nrepeat_last_strip = yes\nstrip = 0 16 16 0 0 0 0\n");
+  Use(Transfer::buffered);
+  TProgressRec progress{};
+  progress.OnProgress = [](void*, int32_t) { KorvelSetTickCount(GetTickCount() + 10001); };
+  EXPECT_FALSE(Acquire(true, &progress));
+  EXPECT_EQ(Journaled("DAT_IMAGEMEMXFER MSG_GET").size(), 4u);
+  // 30003 ms and the few that really passed.
+  const std::vector<std::string> entries = trace.Entries();
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+    return entry.rfind("KVTW_XferReady : No data for 300", 0) == 0 &&
+           entry.find(" ms (4 requests), transfer ended") != std::string::npos;
+  })) << ::testing::PrintToString(entries);
+}
 
 }  // namespace
 }  // namespace korvel::test

@@ -185,7 +185,12 @@ TW_UINT16 MemoryStrip(TW_IMAGEMEMXFER& xfer) {
     xfer.Memory.Length = 0xFFFFFFFF;
     xfer.Memory.TheMem = own;
   }
+  // Any other answer leaves the transfer ready to be reset, as the engine
+  // expects of a failed request.
   if (strip.rc == TWRC_CANCEL) gSession.state = 7;
+  if (strip.rc != TWRC_SUCCESS && strip.rc != TWRC_XFERDONE && strip.rc != TWRC_CANCEL) {
+    gSession.state = 6;
+  }
   if (strip.rc == TWRC_FAILURE) gSession.condition = TWCC_BUMMER;
   return strip.rc;
 }
@@ -202,6 +207,8 @@ TW_UINT16 Transferred() {
 TW_UINT16 NativeImage(TW_HANDLE& handle) {
   if (gSession.state != 6) return Fail(TWCC_SEQERROR);
   const scripted::Script& s = gSession.script;
+  // The block is the application's only with the image.
+  if (s.xferRc != TWRC_XFERDONE) return Transferred();
   const std::vector<uint8_t> dib = scripted::PackedDIB(s.width, s.ImageRows(), s.bits);
   const size_t size = std::min(dib.size(), s.dibBytes.value_or(dib.size()));
   HGLOBAL block = GlobalAlloc(GHND, size);
