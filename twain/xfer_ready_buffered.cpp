@@ -1,8 +1,10 @@
 #include "twain/xfer_ready_buffered.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "image/image_limits.h"
 #include "image/io_params.h"
 #include "image/progress.h"
 #include "twain/abort_transfers.h"
@@ -199,7 +201,7 @@ class TBufferedTransfer {
     if (!fT.DelayImageInfo)
       return g.fBitmap != nullptr && CopyBuffer(g, *g.fBitmap, fT.info, true, fXfer);
     const uint8_t* bytes = fBuffer.Bytes(fXfer.BytesWritten);
-    if (bytes == nullptr) return false;
+    if (bytes == nullptr || !StoredFit(fXfer.BytesWritten)) return false;
     TStoredStrip& strip = fStrips.emplace_back();
     strip.bytes.assign(bytes, bytes + fXfer.BytesWritten);
     strip.xfer = fXfer;
@@ -207,6 +209,17 @@ class TBufferedTransfer {
     strip.xfer.Memory.Length = fXfer.BytesWritten;
     strip.xfer.Memory.TheMem = strip.bytes.data();
     return true;
+  }
+
+  // The strips kept for an image of unknown size may hold no more than the
+  // largest image the image pack takes, at the described depth.
+  bool StoredFit(uint32_t more) {
+    const auto bytesPerPixel = std::max<int64_t>(1, (fT.info.BitsPerPixel + 7) / 8);
+    fStoredBytes += more;
+    if (fStoredBytes <= KVMaxImagePixels() * bytesPerPixel) return true;
+    KVTW_Log(fRoutine, "Image too large: " + std::to_string(fStoredBytes) +
+                           " bytes of strips before its size is known");
+    return false;
   }
 
   void Done() {
@@ -272,6 +285,7 @@ class TBufferedTransfer {
   twain::TW_IMAGEMEMXFER fXfer{};
   TIdleRequests fIdle{fRoutine};
   bool fSent = false;
+  int64_t fStoredBytes = 0;
   std::vector<TStoredStrip> fStrips;
   int32_t fLastPercent = -1;
   uint32_t fBaseRow = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/image_error.h"
+#include "image/image_limits.h"
 #include "image/progress.h"
 #include "rtl/exceptions.h"
 #include "scripted_fixture.h"
@@ -160,6 +161,24 @@ TEST_F(ScriptedSourceTest, TraceFileErrorDuringTheTransferStillWalksEveryStateDo
   KVTW_SetLogFileName("");
   ExpectWalkedDown();
   EXPECT_TRUE(EndedIn("DAT_PENDINGXFERS MSG_ENDXFER", 5)) << ::testing::PrintToString(Journal());
+}
+
+// Strips of an image whose length the source does not know are kept until
+// it does, but never more of them than the largest image takes.
+TEST_F(ScriptedSourceTest, StripsOfAnImageOfUnknownSizeStopAtThePixelLimit) {
+  SetKVMaxImagePixels(16 * 10);
+  Script("width = 16\nlength = -1\nbits = 8\nrepeat_last_strip = yes\nstrip = 0 16 16 4 0 0 64\n");
+  Use(Transfer::buffered);
+  MarkTarget();
+  const bool acquired = Acquire(true);
+  SetKVMaxImagePixels(0);
+  EXPECT_FALSE(acquired);
+  EXPECT_EQ(Journaled("DAT_IMAGEMEMXFER MSG_GET").size(), 3u);
+  EXPECT_TRUE(
+      trace.Has("KVTW_XferReady : Image too large: 192 bytes of strips before its size is known"))
+      << ::testing::PrintToString(trace.Entries());
+  EXPECT_TRUE(TargetUntouched());
+  ExpectWalkedDown();
 }
 
 TEST_F(ScriptedSourceTest, ADoneTransferReplacesTheTarget) {
