@@ -11,11 +11,11 @@
 #include "twain/capability_primitives.h"
 #include "twain/connection.h"
 #include "twain/copy_buffer.h"
+#include "twain/empty_requests.h"
 #include "twain/fix_bitmap_size.h"
 #include "twain/global_settings.h"
 #include "twain/source_ops.h"
 #include "twain/trace_log.h"
-#include "win/tick.h"
 
 namespace korvel::engine {
 namespace {
@@ -30,41 +30,6 @@ struct TStoredStrip {
 std::string Numbered(const std::string& label, unsigned value) {
   return label + std::to_string(value);
 }
-
-// A row of requests that deliver no byte: a source that answers without data
-// for ever ends the transfer once the row reaches the engine's bounds.
-class TIdleRequests {
- public:
-  explicit TIdleRequests(const char* routine) : fRoutine(routine) {}
-
-  // False when this request, delivering bytesWritten bytes, ends the row's patience.
-  bool Counts(uint32_t bytesWritten) {
-    if (bytesWritten != 0) {
-      fCount = 0;
-      return true;
-    }
-    if (fCount++ == 0) fStart = GetTickCount();
-    const TKVGlobalSettings& settings = KVGlobalSettings();
-    const uint32_t limit = settings.TwainEmptyRequestLimit();
-    const uint32_t timeOut = settings.TwainEmptyRequestTimeOut();
-    const uint32_t elapsed = GetTickCount() - fStart;
-    if (limit != 0 && fCount >= limit) {
-      KVTW_Log(fRoutine, "No data in " + std::to_string(fCount) + " requests, transfer ended");
-      return false;
-    }
-    if (timeOut != 0 && elapsed >= timeOut) {
-      KVTW_Log(fRoutine, "No data for " + std::to_string(elapsed) + " ms (" +
-                             std::to_string(fCount) + " requests), transfer ended");
-      return false;
-    }
-    return true;
-  }
-
- private:
-  const char* fRoutine;
-  uint32_t fCount = 0;
-  uint32_t fStart = 0;
-};
 
 class TBufferedTransfer {
  public:
@@ -143,7 +108,7 @@ class TBufferedTransfer {
         fSent = true;
         if (!Receive()) return Ended();
         KVTW_Log(fRoutine, "TWRC_SUCCESS or TWRC_XFERDONE end");
-        if (!fIdle.Counts(fXfer.BytesWritten)) return Ended();
+        if (!fEmpty.Counts(fXfer.BytesWritten)) return Ended();
         return Progress();
       case twain::TWRC_XFERDONE:
         KVTW_Log(fRoutine, "TWRC_XFERDONE begin");
@@ -283,7 +248,7 @@ class TBufferedTransfer {
   const char* fRoutine;
   TXferBuffer fBuffer;
   twain::TW_IMAGEMEMXFER fXfer{};
-  TIdleRequests fIdle{fRoutine};
+  TEmptyRequests fEmpty{fRoutine};
   bool fSent = false;
   int64_t fStoredBytes = 0;
   std::vector<TStoredStrip> fStrips;

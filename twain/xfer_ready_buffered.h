@@ -14,7 +14,10 @@ namespace korvel::engine {
 // image) and ends the transfer with MSG_ENDXFER. The multi-image form
 // numbers every image's rows from 0, turns a jam, double feed or empty
 // feeder into a cancel and reads the caption; the single-image form crops
-// the image to the strips received.
+// the image to the strips received. An answer outside the protocol, a strip
+// that would read beyond what the source filled, strips of an unknown-size
+// image beyond the pixel limit, or a long row of requests without data ends
+// the transfer as failed.
 void BufferedTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& describeAgain,
                       std::string& caption);
 
