@@ -2,28 +2,21 @@
 #include <cfenv>
 
 #include "twain/connection.h"
+#include "twain/manager_search.h"
 #include "twain/trace_log.h"
 #include "win/files.h"
 #include "win/module.h"
 
-namespace korvel::engine {
-
-std::string ManagerLibraryPath(const std::string& dir) {
-  const std::string separator = dir.back() == ':' ? "" : "\\";
-  return dir + separator + "TWAIN_32.DLL";
-}
-
-}  // namespace korvel::engine
-
 namespace {
 
-constexpr UINT kWindowsDirectoryMax = 256;
+constexpr UINT kDirectoryMax = 256;
 
-// Empty when the Windows directory is unknown or longer than it may be.
-std::string WindowsDirectory() {
-  char buffer[kWindowsDirectoryMax + 1] = {};
-  const UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
-  if (length == 0 || length > kWindowsDirectoryMax) return {};
+// Empty when the directory is unknown or longer than it may be.
+template <class DirectoryFunction>
+std::string Directory(DirectoryFunction directory) {
+  char buffer[kDirectoryMax + 1] = {};
+  const UINT length = directory(buffer, sizeof buffer);
+  if (length == 0 || length > kDirectoryMax) return {};
   return std::string(buffer, length);
 }
 
@@ -44,6 +37,29 @@ HMODULE LoadQuietly(const std::string& path) {
   return module;
 }
 
+// The first candidate that loads and exports DSM_Entry; the others are
+// freed again.
+bool LoadManager(TGrec& grec) {
+  const std::vector<std::string> candidates = korvel::engine::ManagerLibraryCandidates(
+      Directory(GetWindowsDirectoryA), Directory(GetSystemDirectoryA));
+  for (const std::string& path : candidates) {
+    if (!IsFile(path)) continue;
+    HMODULE module = LoadQuietly(path);
+    if (module == nullptr) continue;
+    KVTW_Log("KVTW_LoadSourceManager", "Load OK");
+    // Through the plain function pointer type: the export's real type is
+    // the manager's entry.
+    const auto entry = reinterpret_cast<void (*)()>(GetProcAddress(module, "DSM_Entry"));
+    if (entry != nullptr) {
+      grec.hDSMLib = module;
+      grec.DSM_Entry = reinterpret_cast<twain::DSMENTRYPROC>(entry);
+      return true;
+    }
+    FreeLibrary(module);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool KVTW_LoadSourceManager(TGrec& grec) {
@@ -61,26 +77,9 @@ bool KVTW_LoadSourceManager(TGrec& grec) {
     KVTW_Log(kRoutine, "Already loaded");
     return true;
   }
-  // A library is looked for only in the Windows directory, never along a
-  // search path.
-  const std::string dir = WindowsDirectory();
   grec.hDSMLib = nullptr;
-  if (!dir.empty()) {
-    const std::string path = korvel::engine::ManagerLibraryPath(dir);
-    if (IsFile(path)) grec.hDSMLib = LoadQuietly(path);
-  }
   grec.DSM_Entry = nullptr;
-  if (grec.hDSMLib != nullptr) {
-    KVTW_Log(kRoutine, "Load OK");
-    grec.DSM_Entry =
-        reinterpret_cast<twain::DSMENTRYPROC>(GetProcAddress(grec.hDSMLib, "DSM_Entry"));
-    if (grec.DSM_Entry != nullptr) {
-      grec.nState = 2;
-    } else {
-      FreeLibrary(grec.hDSMLib);
-      grec.hDSMLib = nullptr;
-    }
-  }
+  if (LoadManager(grec)) grec.nState = 2;
   shared.hDSMLib = grec.hDSMLib;
   shared.DSM_Entry = grec.DSM_Entry;
   return grec.nState >= 2;

@@ -1,9 +1,9 @@
 #include "sources/virtual/profile_folder.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "sources/virtual/library_folder.h"
 
 namespace vscan {
 namespace {
@@ -25,14 +25,8 @@ void LogLine(const std::string& text) {
 }  // namespace
 
 std::string ProfileFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ProfileFolder), &info) == 0 || info.dli_fname == nullptr) {
-    return "korvel_virtual";
-  }
-  std::string library = info.dli_fname;
-  const size_t slash = library.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : library.substr(0, slash);
-  return folder + "/korvel_virtual";
+  const std::optional<std::string> folder = LibraryFolder();
+  return folder ? *folder + "/korvel_virtual" : "korvel_virtual";
 }
 
 std::vector<DeviceProfile> ReadProfiles() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qtwin/dialog_window.h"
+#include "qtwin/gui.h"
 #include "win/window.h"
 
 namespace vscan {
@@ -74,6 +75,7 @@ class ScanDialog final : public SourceDialog {
 }  // namespace
 
 std::unique_ptr<SourceDialog> MakeScanDialog(HWND parent) {
+  if (!korvel::qtwin::GuiRunning()) return nullptr;
   return std::make_unique<ScanDialog>(parent);
 }
 

@@ -12,6 +12,8 @@
 namespace vscan {
 
 // parent: the window given at enabling, the owner of the dialog's window.
+// Null when no GUI application runs (and always in the Windows build, which
+// has no Qt).
 std::unique_ptr<SourceDialog> MakeScanDialog(HWND parent);
 
 }  // namespace vscan

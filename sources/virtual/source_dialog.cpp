@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "qtwin/gui.h"
 #include "sources/virtual/scan_dialog.h"
 #include "win/message.h"
 
@@ -73,7 +72,7 @@ void SetSourceDialogFactory(SourceDialogFactory factory) { Factory() = std::move
 
 std::unique_ptr<SourceDialog> MakeSourceDialog(HWND parent) {
   if (Factory()) return Factory()();
-  if (korvel::qtwin::GuiRunning()) return MakeScanDialog(parent);
+  if (std::unique_ptr<SourceDialog> dialog = MakeScanDialog(parent)) return dialog;
   return std::make_unique<ScriptedDialog>();
 }
 

@@ -1,44 +1,20 @@
 #include "rtl/convert.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 
+#include "rtl/c_locale.h"
 #include "rtl/exceptions.h"
+#include "user_locale.h"
 
 namespace rtl {
 namespace {
 
 std::atomic<char> gFixedSeparator{0};
-
-// The C locale, for the conversions of the standard library.
-locale_t CLocale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-// The user's locale from the environment, whatever setlocale says.
-locale_t UserLocale(int mask) {
-  locale_t loc = newlocale(mask, "", static_cast<locale_t>(nullptr));
-  return loc ? loc : duplocale(CLocale());
-}
-
-std::string LocaleText(const char* format) {
-  static const locale_t loc = UserLocale(LC_TIME_MASK);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[128];
-  const size_t n = strftime_l(buf, sizeof buf, format, &local, loc);
-  return std::string(buf, n);
-}
 
 bool IsBlank(char c) { return c == ' '; }
 
@@ -77,13 +53,7 @@ bool IsDecimalNumber(const std::string& s, char separator) {
 
 char DecimalSeparator() {
   if (const char fixed = gFixedSeparator.load()) return fixed;
-  static const char separator = [] {
-    const locale_t loc = UserLocale(LC_NUMERIC_MASK);
-    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-    const char c = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
-    freelocale(loc);
-    return c;
-  }();
+  static const char separator = UserDecimalSeparator();
   return separator;
 }
 
@@ -93,9 +63,10 @@ std::string FloatToStr(long double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   char buf[64];
-  const locale_t old = uselocale(CLocale());
-  std::snprintf(buf, sizeof buf, "%.15Lg", value);
-  uselocale(old);
+  {
+    const TCNumericScope cLocale;
+    std::snprintf(buf, sizeof buf, "%.15Lg", value);
+  }
   std::string text(buf);
   // "1.5e+20" -> "1.5E20", "1e-05" -> "1E-5"
   const size_t e = text.find('e');
@@ -121,7 +92,11 @@ bool TryStrToFloat(const std::string& text, long double& value) {
   for (char& c : s) {
     if (c == separator) c = '.';
   }
-  const long double v = strtold_l(s.c_str(), nullptr, CLocale());
+  long double v = 0;
+  {
+    const TCNumericScope cLocale;
+    v = std::strtold(s.c_str(), nullptr);
+  }
   if (std::isinf(v)) return false;
   value = v;
   return true;
@@ -160,9 +135,6 @@ int32_t StrToInt(const std::string& text) {
   }
   return value;
 }
-
-std::string LocaleShortDate() { return LocaleText("%x"); }
-std::string LocaleLongTime() { return LocaleText("%X"); }
 
 std::string UpperCase(const std::string& text) {
   std::string result = text;

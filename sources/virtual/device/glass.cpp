@@ -1,6 +1,8 @@
 #include "sources/virtual/device/glass.h"
 
+#ifndef KORVEL_BMP_ONLY
 #include <png.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -73,6 +75,7 @@ Result<std::shared_ptr<const GlassImage>> ReadBmp(const std::vector<uint8_t>& fi
       std::make_shared<GlassImage>(width, height, dpiX, dpiY, std::move(pixels)));
 }
 
+#ifndef KORVEL_BMP_ONLY
 struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -135,6 +138,7 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
       static_cast<int32_t>(width), static_cast<int32_t>(height), dpiX, dpiY, std::move(pixels)));
 }
 
+#endif
 }  // namespace
 
 GlassImage::GlassImage(int32_t width, int32_t height, Fixed dpiX, Fixed dpiY,
@@ -173,9 +177,11 @@ Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path
                                     std::istreambuf_iterator<char>());
     return ReadBmp(file, dpi);
   }
+#ifndef KORVEL_BMP_ONLY
   if (in.gcount() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(magic.data()), 0, 8) == 0) {
     return ReadPng(path, dpi);
   }
+#endif
   return Error{path + " is neither a BMP nor a PNG file"};
 }
 

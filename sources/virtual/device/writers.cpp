@@ -1,8 +1,10 @@
 #include "sources/virtual/device/writers.h"
 
+#ifndef KORVEL_BMP_ONLY
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#endif
 
 #include <csetjmp>
 #include <cstdio>
@@ -70,6 +72,7 @@ std::optional<std::string> WriteBmp(const ScanSetup& setup, const std::string& p
   return std::nullopt;
 }
 
+#ifndef KORVEL_BMP_ONLY
 std::optional<std::string> WriteTiff(const ScanSetup& setup, const std::string& path) {
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) return CannotCreate(path);
@@ -252,6 +255,7 @@ std::optional<std::string> WriteJpeg(const ScanSetup& setup, const std::string& 
   return std::nullopt;
 }
 
+#endif
 }  // namespace
 
 std::optional<FileFormat> FileFormatFromTwain(uint16_t twff) {
@@ -275,12 +279,19 @@ std::optional<std::string> WriteImageFile(const ScanSetup& setup, FileFormat for
   switch (format) {
     case FileFormat::bmp:
       return WriteBmp(setup, path);
+#ifdef KORVEL_BMP_ONLY
+    case FileFormat::tiff:
+    case FileFormat::png:
+    case FileFormat::jpeg:
+      return std::string("only BMP files are written by this build");
+#else
     case FileFormat::tiff:
       return WriteTiff(setup, path);
     case FileFormat::png:
       return WritePng(setup, path);
     case FileFormat::jpeg:
       return WriteJpeg(setup, path);
+#endif
   }
   return std::string("unknown file format");
 }

@@ -22,6 +22,9 @@
    libraries. Returns the length written, or the size needed when buf is too
    small (0 on failure). */
 WINAPI_EXPORT UINT GetWindowsDirectoryA(LPSTR buf, UINT size);
+/* There is no system directory beside the Windows directory: always 0,
+   with ERROR_PATH_NOT_FOUND. */
+WINAPI_EXPORT UINT GetSystemDirectoryA(LPSTR buf, UINT size);
 /* TMPDIR, else /tmp, with a trailing separator, as on Windows. */
 WINAPI_EXPORT DWORD GetTempPathA(DWORD size, LPSTR buf);
 WINAPI_EXPORT DWORD GetFileAttributesA(LPCSTR path);

@@ -1,0 +1,20 @@
+// The Windows build has no libtiff, libpng or libjpeg: their files are
+// refused with a message that says why.
+#include "file_readers.h"
+#include "image/image_error.h"
+
+namespace kvimage {
+namespace {
+
+[[noreturn]] void Unavailable(const char* format, const std::string& path) {
+  throw EKVImageError(std::string(format) + " files cannot be read by the Windows build: \"" +
+                      path + "\"");
+}
+
+}  // namespace
+
+TFileImage ReadTIFF(const std::string& path) { Unavailable("TIFF", path); }
+TFileImage ReadPNG(const std::string& path) { Unavailable("PNG", path); }
+TFileImage ReadJPEG(const std::string& path) { Unavailable("JPEG", path); }
+
+}  // namespace kvimage

@@ -1,0 +1,20 @@
+// Where the engine looks for the TWAIN manager. The paths are tried in this
+// order, and the first that loads and exports DSM_Entry is the manager;
+// nothing is looked for along a search path:
+//   1. TWAIN_32.DLL in the Windows directory, where the manager has always
+//      been installed (on 64-bit Windows it is the 32-bit one and does not
+//      load into a 64-bit program, so the search goes on);
+//   2. TWAINDSM.DLL in the system directory, the TWAIN 2 manager;
+//   3. TWAIN_32.DLL in the system directory, where Wine keeps its manager.
+// A directory that is not known (empty) adds none of its paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel::engine {
+
+std::vector<std::string> ManagerLibraryCandidates(const std::string& windowsDir,
+                                                  const std::string& systemDir);
+
+}  // namespace korvel::engine
