@@ -11,8 +11,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <winbase.h>
 #include <windef.h>
+/* The kernel's functions need the basic types first. */
+#include <winbase.h>
 
 #ifdef __cplusplus
 #define KORVEL_WIN_EXTERN_C extern "C"
