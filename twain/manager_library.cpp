@@ -39,14 +39,14 @@ HMODULE LoadQuietly(const std::string& path) {
 
 // The first candidate that loads and exports DSM_Entry; the others are
 // freed again.
-bool LoadManager(TGrec& grec) {
+bool LoadManager(TGrec& grec, const char* routine) {
   const std::vector<std::string> candidates = korvel::engine::ManagerLibraryCandidates(
       Directory(GetWindowsDirectoryA), Directory(GetSystemDirectoryA));
   for (const std::string& path : candidates) {
     if (!IsFile(path)) continue;
     HMODULE module = LoadQuietly(path);
     if (module == nullptr) continue;
-    KVTW_Log("KVTW_LoadSourceManager", "Load OK");
+    KVTW_Log(routine, "Load OK");
     // Through the plain function pointer type: the export's real type is
     // the manager's entry.
     const auto entry = reinterpret_cast<void (*)()>(GetProcAddress(module, "DSM_Entry"));
@@ -79,7 +79,7 @@ bool KVTW_LoadSourceManager(TGrec& grec) {
   }
   grec.hDSMLib = nullptr;
   grec.DSM_Entry = nullptr;
-  if (LoadManager(grec)) grec.nState = 2;
+  if (LoadManager(grec, kRoutine)) grec.nState = 2;
   shared.hDSMLib = grec.hDSMLib;
   shared.DSM_Entry = grec.DSM_Entry;
   return grec.nState >= 2;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,15 +21,32 @@
 namespace korvel::test {
 namespace {
 
-TEST_F(WineScannerTest, TheManagerInTheSystemFolderListsTheVirtualScanner) {
+// The product names the engine lists, through a manager of its own search.
+std::vector<std::string> ListedNames(const std::string& trace) {
   TKVTwainParams params{nullptr};
   TKVSourceList list;
-  ASSERT_TRUE(KVTW_GetSourceList(list, &params.TwainShared, nullptr)) << Trace();
+  EXPECT_TRUE(KVTW_GetSourceList(list, &params.TwainShared, nullptr)) << trace;
   std::vector<std::string> names;
   for (const auto& identity : list) names.emplace_back(identity->ProductName);
+  params.FreeResources();
+  return names;
+}
+
+TEST_F(WineScannerTest, TheManagerInTheSystemFolderListsTheVirtualScanner) {
+  const std::vector<std::string> names = ListedNames(Trace());
   EXPECT_NE(std::find(names.begin(), names.end(), kWineDevice), names.end())
       << testing::PrintToString(names);
-  params.FreeResources();
+}
+
+// As on 64-bit Windows, whose TWAIN_32.DLL in the Windows folder is a 32-bit
+// library: it does not load, and the search goes on.
+TEST_F(WineScannerTest, AManagerThatDoesNotLoadInTheWindowsFolderIsPassedOver) {
+  const std::filesystem::path unloadable = WindowsFolder() / "TWAIN_32.DLL";
+  std::ofstream(unloadable, std::ios::binary) << "MZ, but no library";
+  const std::vector<std::string> names = ListedNames(Trace());
+  std::filesystem::remove(unloadable);
+  EXPECT_NE(std::find(names.begin(), names.end(), kWineDevice), names.end())
+      << testing::PrintToString(names);
 }
 
 enum class Mode { native, buffered, file };

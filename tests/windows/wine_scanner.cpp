@@ -4,14 +4,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "twain/global_settings.h"
 #include "twain/trace_log.h"
 
 namespace korvel::test {
-namespace {
-
 namespace fs = std::filesystem;
 
 fs::path WindowsFolder() {
@@ -20,6 +19,8 @@ fs::path WindowsFolder() {
   if (length == 0 || length > MAX_PATH) throw std::runtime_error("no Windows directory");
   return fs::path(std::string(folder, length));
 }
+
+namespace {
 
 fs::path ProfilePath() {
   return WindowsFolder() / "twain_64" / "korvel_virtual" / "wine_test.profile";

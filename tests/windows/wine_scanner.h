@@ -14,6 +14,9 @@ namespace korvel::test {
 
 inline constexpr const char* kWineDevice = "Wine Virtual Test";
 
+// The Windows directory, C:\windows under Wine.
+std::filesystem::path WindowsFolder();
+
 class WineScannerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
