@@ -49,6 +49,17 @@ TEST_F(WineScannerTest, AManagerThatDoesNotLoadInTheWindowsFolderIsPassedOver) {
       << testing::PrintToString(names);
 }
 
+TEST_F(WineScannerTest, TheEngineReadsTheScannersCapabilities) {
+  TKVTwainParams params{nullptr};
+  ASSERT_TRUE(params.SelectSourceByName(kWineDevice)) << Trace();
+  EXPECT_EQ(params.XResolution().CurrentValue(), 300) << Trace();
+  ASSERT_EQ(params.XResolution().Count(), 3);
+  EXPECT_EQ(params.XResolution().Items(0), 100);
+  EXPECT_EQ(params.XResolution().Items(2), 600);
+  EXPECT_EQ(params.PixelType().Count(), 3);
+  params.FreeResources();
+}
+
 enum class Mode { native, buffered, file };
 
 struct TransferCase {

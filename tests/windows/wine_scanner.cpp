@@ -37,7 +37,8 @@ void WineScannerTest::SetUpTestSuite() {
   }
   fs::create_directories(ProfilePath().parent_path());
   std::ofstream(ProfilePath(), std::ios::binary | std::ios::trunc)
-      << "product_name = " << kWineDevice << "\n";
+      << "product_name = " << kWineDevice << "\n"
+      << "resolutions = 100, 300, 600\nresolution = 300\n";
   fs::create_directories(TransferFolder());
 }
 
