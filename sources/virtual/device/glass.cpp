@@ -181,6 +181,8 @@ Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path
   if (in.gcount() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(magic.data()), 0, 8) == 0) {
     return ReadPng(path, dpi);
   }
+#else
+  return Error{path + " is not a BMP file, the only glass image this build reads"};
 #endif
   return Error{path + " is neither a BMP nor a PNG file"};
 }
