@@ -104,9 +104,10 @@ if(KORVEL_BUILD_TESTS)
   set(KORVEL_WINDOWS_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests/windows)
   add_executable(windows_tests
     ${KORVEL_WINDOWS_TESTS_DIR}/platform_test.cpp
+    ${KORVEL_WINDOWS_TESTS_DIR}/wine_front_test.cpp
     ${KORVEL_WINDOWS_TESTS_DIR}/wine_manager_test.cpp
     ${KORVEL_WINDOWS_TESTS_DIR}/wine_scanner.cpp)
-  target_link_libraries(windows_tests PRIVATE korvel_twain korvel_vscan_expect gtest_main)
+  target_link_libraries(windows_tests PRIVATE korvel_acquire korvel_vscan_expect gtest_main)
   add_dependencies(windows_tests korvel_virtual)
   korvel_target(windows_tests)
 endif()
