@@ -19,35 +19,26 @@ add_library(korvel_twain_protocol INTERFACE)
 target_include_directories(korvel_twain_protocol INTERFACE ${PROJECT_SOURCE_DIR})
 
 set(KORVEL_WIN_DIR ${PROJECT_SOURCE_DIR}/platform/win/windows)
-add_library(korvel_win STATIC
-  ${KORVEL_WIN_DIR}/src/message_pump.cpp
-  ${KORVEL_WIN_DIR}/src/pending_messages.cpp
-  ${KORVEL_WIN_DIR}/src/posix_path.cpp)
+file(GLOB KORVEL_WIN_SOURCES CONFIGURE_DEPENDS ${KORVEL_WIN_DIR}/src/*.cpp)
+add_library(korvel_win STATIC ${KORVEL_WIN_SOURCES})
 target_include_directories(korvel_win PUBLIC ${KORVEL_WIN_DIR}/include)
 korvel_target(korvel_win)
 
 set(KORVEL_RTL_DIR ${PROJECT_SOURCE_DIR}/platform/rtl)
-add_library(korvel_rtl STATIC
-  ${KORVEL_RTL_DIR}/src/convert.cpp
-  ${KORVEL_RTL_DIR}/src/memory_stream.cpp
-  ${KORVEL_RTL_DIR}/src/text_file.cpp
-  ${KORVEL_RTL_DIR}/windows/user_locale.cpp)
+file(GLOB KORVEL_RTL_SOURCES CONFIGURE_DEPENDS ${KORVEL_RTL_DIR}/src/*.cpp)
+list(REMOVE_ITEM KORVEL_RTL_SOURCES ${KORVEL_RTL_DIR}/src/user_locale.cpp)
+add_library(korvel_rtl STATIC ${KORVEL_RTL_SOURCES} ${KORVEL_RTL_DIR}/windows/user_locale.cpp)
 target_include_directories(korvel_rtl PUBLIC ${KORVEL_RTL_DIR}/include PRIVATE ${KORVEL_RTL_DIR}/src)
 target_link_libraries(korvel_rtl PUBLIC korvel_win)
 korvel_target(korvel_rtl)
 
 set(KORVEL_IMAGE_DIR ${PROJECT_SOURCE_DIR}/platform/image/src)
-add_library(korvel_image STATIC
-  ${KORVEL_IMAGE_DIR}/bitmap.cpp
-  ${KORVEL_IMAGE_DIR}/bmp_file.cpp
-  ${KORVEL_IMAGE_DIR}/dib_decode.cpp
-  ${KORVEL_IMAGE_DIR}/dib_import.cpp
-  ${KORVEL_IMAGE_DIR}/image_file.cpp
-  ${KORVEL_IMAGE_DIR}/image_limits.cpp
-  ${KORVEL_IMAGE_DIR}/io_params.cpp
-  ${KORVEL_IMAGE_DIR}/resample.cpp
-  ${KORVEL_IMAGE_DIR}/string_list.cpp
-  ${KORVEL_IMAGE_DIR}/value_lists.cpp
+file(GLOB KORVEL_IMAGE_SOURCES CONFIGURE_DEPENDS ${KORVEL_IMAGE_DIR}/*.cpp)
+list(REMOVE_ITEM KORVEL_IMAGE_SOURCES
+  ${KORVEL_IMAGE_DIR}/jpeg_file.cpp
+  ${KORVEL_IMAGE_DIR}/png_file.cpp
+  ${KORVEL_IMAGE_DIR}/tiff_file.cpp)
+add_library(korvel_image STATIC ${KORVEL_IMAGE_SOURCES}
   ${PROJECT_SOURCE_DIR}/platform/image/windows/library_formats.cpp)
 target_include_directories(korvel_image PUBLIC ${PROJECT_SOURCE_DIR}/platform/image/include
   PRIVATE ${KORVEL_IMAGE_DIR})
@@ -57,27 +48,15 @@ korvel_target(korvel_image)
 add_subdirectory(twain)
 add_subdirectory(acquire)
 
+# BMP only: the image libraries are stand-ins that add nothing, and the code
+# that needs them is left out.
+foreach(library PNG::PNG TIFF::TIFF JPEG::JPEG)
+  add_library(${library} INTERFACE IMPORTED)
+endforeach()
+add_subdirectory(sources/virtual/device)
+
 # The virtual scanner: korvel_virtual.ds, exporting DS_Entry only. Its Qt
 # dialog is left out: the profile's user answers.
-set(KORVEL_DEVICE_DIR ${PROJECT_SOURCE_DIR}/sources/virtual/device)
-add_library(korvel_vscan_expect STATIC
-  ${KORVEL_DEVICE_DIR}/fixed.cpp
-  ${KORVEL_DEVICE_DIR}/chart.cpp
-  ${KORVEL_DEVICE_DIR}/glass.cpp
-  ${KORVEL_DEVICE_DIR}/scan.cpp
-  ${KORVEL_DEVICE_DIR}/profile_values.cpp
-  ${KORVEL_DEVICE_DIR}/twain_names.cpp
-  ${KORVEL_DEVICE_DIR}/profile.cpp
-  ${KORVEL_DEVICE_DIR}/expect.cpp)
-target_include_directories(korvel_vscan_expect PUBLIC ${PROJECT_SOURCE_DIR})
-korvel_target(korvel_vscan_expect)
-add_library(korvel_vscan_device STATIC
-  ${KORVEL_DEVICE_DIR}/render.cpp
-  ${KORVEL_DEVICE_DIR}/dib.cpp
-  ${KORVEL_DEVICE_DIR}/writers.cpp)
-target_link_libraries(korvel_vscan_device PUBLIC korvel_vscan_expect)
-korvel_target(korvel_vscan_device)
-
 set(KORVEL_VIRTUAL_DIR ${PROJECT_SOURCE_DIR}/sources/virtual)
 file(GLOB KORVEL_VIRTUAL_SOURCES CONFIGURE_DEPENDS ${KORVEL_VIRTUAL_DIR}/*.cpp)
 list(REMOVE_ITEM KORVEL_VIRTUAL_SOURCES
