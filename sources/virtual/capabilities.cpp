@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "sources/virtual/global_block.h"
 #include "sources/virtual/names.h"
 
 namespace vscan {
@@ -42,8 +41,10 @@ std::string NumberText(uint16_t itemType, double value) { return ValueText(itemT
 
 }  // namespace
 
-Capabilities::Capabilities(const DeviceProfile& profile, Settings& settings)
-    : fProfile(profile), fSettings(settings), fRows(CapabilityRows(profile)) {}
+Capabilities::Capabilities(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
+                           Settings& settings)
+    : fMemory(memory),
+      fProfile(profile), fSettings(settings), fRows(CapabilityRows(profile)) {}
 
 const CapabilityRow* Capabilities::Find(uint16_t cap) const {
   for (const CapabilityRow& row : fRows) {
@@ -132,14 +133,14 @@ Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
     }
   }
   capability.ConType = c.conType;
-  capability.hContainer = BuildContainer(c);
+  capability.hContainer = BuildContainer(fMemory, c);
   return Reply::Success();
 }
 
-Reply Capabilities::GetRaw(const RawAnswer& raw, TW_CAPABILITY& capability) {
-  GlobalBlock block(raw.bytes.size());
+Reply Capabilities::GetRaw(const RawAnswer& raw, TW_CAPABILITY& capability) const {
+  korvel::source::HandedBlock block(fMemory, raw.bytes.size());
   {
-    GlobalLockScope lock(block.Handle());
+    const korvel::source::BlockLock lock(fMemory, block.Handle(), raw.bytes.size());
     std::memcpy(lock.Bytes().data(), raw.bytes.data(), raw.bytes.size());
   }
   capability.ConType = raw.conType;
@@ -248,7 +249,7 @@ Reply Capabilities::SetRange(const CapabilityRow& row, const Container& c) {
 
 Reply Capabilities::Set(const TW_CAPABILITY& capability, JournalLine& line) {
   const CapabilityRow* row = Find(capability.Cap);
-  const std::optional<Container> c = ReadContainer(capability);
+  const std::optional<Container> c = ReadContainer(fMemory, capability);
   if (c) JournalContainer(*c, line);
   if (row == nullptr && capability.Cap == CAP_SUPPORTEDCAPS &&
       !fProfile.Refuses(CAP_SUPPORTEDCAPS)) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sources/common/entry_points.h"
 #include "sources/virtual/capability_table.h"
 #include "sources/virtual/journal.h"
 #include "sources/virtual/reply.h"
@@ -17,8 +18,9 @@ namespace vscan {
 
 class Capabilities {
  public:
-  // Both must outlive the object.
-  Capabilities(const DeviceProfile& profile, Settings& settings);
+  // All three must outlive the object; containers go through the memory.
+  Capabilities(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
+               Settings& settings);
 
   // MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT: fills
   // hContainer with a new container that the application frees.
@@ -47,7 +49,7 @@ class Capabilities {
   };
 
   const CapabilityRow* Find(uint16_t cap) const;
-  static Reply GetRaw(const RawAnswer& raw, twain::TW_CAPABILITY& capability);
+  Reply GetRaw(const RawAnswer& raw, twain::TW_CAPABILITY& capability) const;
   Choices ChoicesOf(const CapabilityRow& row) const;
   CapValue DefaultOf(const CapabilityRow& row) const;
   Container Describe(const CapabilityRow& row, uint16_t msg) const;
@@ -57,6 +59,7 @@ class Capabilities {
   Reply SetEnumeration(const CapabilityRow& row, const Container& container);
   Reply SetRange(const CapabilityRow& row, const Container& container);
 
+  const korvel::source::EntryPoints& fMemory;
   const DeviceProfile& fProfile;
   Settings& fSettings;
   std::vector<CapabilityRow> fRows;

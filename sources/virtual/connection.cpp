@@ -10,7 +10,7 @@
 #include "sources/virtual/custom_data.h"
 #include "sources/virtual/device/writers.h"
 #include "sources/virtual/events.h"
-#include "sources/virtual/global_block.h"
+#include "sources/common/status_utf8.h"
 #include "sources/virtual/names.h"
 #include "sources/virtual/units.h"
 #include "win/files.h"
@@ -68,7 +68,7 @@ struct Connection::Route {
 };
 
 const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16_t msg) {
-  static const std::array<Route, 30> kRoutes{{
+  static const std::array<Route, 31> kRoutes{{
       {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &Connection::Capability},
       {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &Connection::Capability},
       {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, 4, 7, &Connection::Capability},
@@ -87,6 +87,7 @@ const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16
       {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &Connection::SetupFile},
       {DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, 4, 4, &Connection::SetupFile},
       {DG_CONTROL, DAT_STATUS, MSG_GET, 4, 7, &Connection::Status},
+      {DG_CONTROL, DAT_STATUSUTF8, MSG_GET, 4, 7, &Connection::StatusUtf8},
       {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &Connection::UserInterface},
       {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 4, 4, &Connection::UserInterface},
       {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &Connection::UserInterface},
@@ -106,11 +107,15 @@ const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16
   return nullptr;
 }
 
-Connection::Connection(uint32_t id, DeviceProfile profile)
-    : fId(id),
+Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source,
+                       DeviceProfile profile, korvel::source::EntryPoints entryPoints)
+    : fId(application.Id),
+      fApplication(application),
+      fIdentity(source),
+      fEntryPoints(entryPoints),
       fProfile(std::move(profile)),
       fSettings(Settings::Initial(fProfile)),
-      fCapabilities(fProfile, fSettings),
+      fCapabilities(fEntryPoints, fProfile, fSettings),
       fCustomText(fProfile.customDataInitial) {}
 
 Connection::~Connection() = default;
@@ -134,7 +139,7 @@ Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, Jo
       reply = Reply::Failure(TWCC_LOWMEMORY);
     }
   }
-  if (dat != DAT_STATUS) fLastCondition = reply.cc;
+  if (dat != DAT_STATUS && dat != DAT_STATUSUTF8) fLastCondition = reply.cc;
   return reply;
 }
 
@@ -156,9 +161,9 @@ Reply Connection::CustomData(uint16_t msg, void* data, JournalLine& line) {
   if (!fProfile.customData) return Reply::Failure(TWCC_BADPROTOCOL);
   if (msg == MSG_GET) {
     const std::string saved = SaveSettings(fCapabilities, fSettings, fCustomText);
-    GlobalBlock block(saved.size());
+    korvel::source::HandedBlock block(fEntryPoints, saved.size());
     {
-      GlobalLockScope lock(block.Handle());
+      const korvel::source::BlockLock lock(fEntryPoints, block.Handle(), saved.size());
       std::memcpy(lock.Bytes().data(), saved.data(), saved.size());
     }
     custom.InfoLength = static_cast<TW_UINT32>(saved.size());
@@ -167,7 +172,7 @@ Reply Connection::CustomData(uint16_t msg, void* data, JournalLine& line) {
     return Reply::Success();
   }
   line.Add("length", custom.InfoLength);
-  GlobalLockScope lock(static_cast<HGLOBAL>(custom.hData));
+  const korvel::source::BlockLock lock(fEntryPoints, custom.hData, custom.InfoLength);
   if (!lock.Locked() || lock.Bytes().size() < custom.InfoLength)
     return Reply::Failure(TWCC_BADVALUE);
   const std::string saved(reinterpret_cast<const char*>(lock.Bytes().data()), custom.InfoLength);
@@ -270,6 +275,14 @@ Reply Connection::Status(uint16_t, void* data, JournalLine& line) {
   return Reply::Success();
 }
 
+Reply Connection::StatusUtf8(uint16_t, void* data, JournalLine& line) {
+  auto& record = *static_cast<TW_STATUSUTF8*>(data);
+  line.Add("cc", ConditionCodeName(record.Status.ConditionCode));
+  uint16_t condition = TWCC_SUCCESS;
+  const uint16_t rc = korvel::source::AnswerStatusUtf8(fEntryPoints, record, condition);
+  return {rc, condition};
+}
+
 Reply Connection::UserInterface(uint16_t msg, void* data, JournalLine& line) {
   const auto& ui = *static_cast<const TW_USERINTERFACE*>(data);
   if (msg == MSG_DISABLEDS) {
@@ -329,7 +342,13 @@ void Connection::OnUserAction(DialogAction action) {
   }
 }
 
-void Connection::Notify(uint16_t message) { PostNotice(fParent, fId, Notice{message, fSession}); }
+void Connection::Notify(uint16_t message) {
+  if (!fEntryPoints.Given()) return PostNotice(fParent, fId, Notice{message, fSession});
+  // The manager hands the notice over itself, so the batch starts as it is sent:
+  // the application may ask for the image before the call returns.
+  if (message == MSG_XFERREADY) StartBatch();
+  fEntryPoints.Notify(fIdentity, fApplication, message);
+}
 
 void Connection::StartBatch() {
   fBatch.clear();
@@ -352,7 +371,10 @@ void Connection::StartBatch() {
 }
 
 ImageJob& Connection::CurrentJob() {
-  if (!fJob) fJob = std::make_unique<ImageJob>(fProfile, fSettings, fBatch.front(), ++fImageNumber);
+  if (!fJob) {
+    fJob = std::make_unique<ImageJob>(fEntryPoints, fProfile, fSettings, fBatch.front(),
+                                      ++fImageNumber);
+  }
   return *fJob;
 }
 

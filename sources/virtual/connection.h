@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sources/common/entry_points.h"
 #include "sources/virtual/capabilities.h"
 #include "sources/virtual/image_job.h"
 #include "sources/virtual/source_dialog.h"
@@ -16,7 +17,10 @@ namespace vscan {
 
 class Connection {
  public:
-  Connection(uint32_t id, DeviceProfile profile);
+  // Entry points given by a TWAIN 2 manager carry the notices and the
+  // memory; without them the source posts window messages.
+  Connection(const twain::TW_IDENTITY& application, const twain::TW_IDENTITY& source,
+             DeviceProfile profile, korvel::source::EntryPoints entryPoints);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -25,6 +29,7 @@ class Connection {
   // For a request the driver itself refuses, so DAT_STATUS tells why.
   void SetLastCondition(uint16_t cc) { fLastCondition = cc; }
   const DeviceProfile& Profile() const { return fProfile; }
+  const twain::TW_IDENTITY& Identity() const { return fIdentity; }
 
   // A triplet of this connection (not OPENDS or CLOSEDS). Throws when the
   // profile asks for a fault on this DAT.
@@ -41,6 +46,7 @@ class Connection {
   Reply SetupMemory(uint16_t msg, void* data, JournalLine& line);
   Reply SetupFile(uint16_t msg, void* data, JournalLine& line);
   Reply Status(uint16_t msg, void* data, JournalLine& line);
+  Reply StatusUtf8(uint16_t msg, void* data, JournalLine& line);
   Reply UserInterface(uint16_t msg, void* data, JournalLine& line);
   Reply ImageInfo(uint16_t msg, void* data, JournalLine& line);
   Reply ImageLayout(uint16_t msg, void* data, JournalLine& line);
@@ -59,7 +65,10 @@ class Connection {
   void EndBatch();
   void AfterTransfer(const Reply& reply);
 
-  uint32_t fId;
+  uint32_t fId;  // the application's
+  const twain::TW_IDENTITY fApplication;
+  const twain::TW_IDENTITY fIdentity;  // as completed at opening, the manager's Id
+  const korvel::source::EntryPoints fEntryPoints;
   const DeviceProfile fProfile;
   Settings fSettings;
   Capabilities fCapabilities;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <span>
 
-#include "sources/virtual/global_block.h"
 
 namespace vscan {
 namespace {
@@ -181,6 +180,30 @@ std::optional<Container> Parse(uint16_t conType, std::span<const uint8_t> bytes)
   }
 }
 
+// Beyond any real capability: a claim above it is not believed.
+constexpr uint32_t kMaxClaimedItems = 4096;
+
+// The size a container claims in its header, for a block of memory
+// functions that tell no size; the header's own bytes are taken on trust.
+size_t ClaimedSize(uint16_t conType, const uint8_t* at) {
+  const uint16_t itemType = Load<uint16_t>(at);
+  const size_t item = ItemSize(itemType);
+  switch (conType) {
+    case TWON_ONEVALUE:
+      return sizeof(TW_UINT16) + OneValueItemSize(itemType);
+    case TWON_ENUMERATION: {
+      const auto count = Load<uint32_t>(at + offsetof(TW_ENUMERATION, NumItems));
+      return kEnumerationHeaderSize + (count <= kMaxClaimedItems ? count * item : 0);
+    }
+    case TWON_ARRAY: {
+      const auto count = Load<uint32_t>(at + offsetof(TW_ARRAY, NumItems));
+      return kArrayHeaderSize + (count <= kMaxClaimedItems ? count * item : 0);
+    }
+    default:
+      return sizeof(TW_RANGE);
+  }
+}
+
 }  // namespace
 
 bool IsStringType(uint16_t itemType) {
@@ -192,15 +215,21 @@ bool IsNumericType(uint16_t itemType) {
   return itemType <= TWTY_UINT32 || itemType == TWTY_BOOL || itemType == TWTY_FIX32;
 }
 
-std::optional<Container> ReadContainer(const TW_CAPABILITY& capability) {
-  GlobalLockScope lock(static_cast<HGLOBAL>(capability.hContainer));
+std::optional<Container> ReadContainer(const korvel::source::EntryPoints& memory,
+                                       const TW_CAPABILITY& capability) {
+  const korvel::source::BlockLock lock(memory, capability.hContainer, 0);
   if (!lock.Locked()) return std::nullopt;
-  return Parse(capability.ConType, lock.Bytes());
+  std::span<const uint8_t> bytes = lock.Bytes();
+  if (!memory.Size(capability.hContainer)) {
+    bytes = {bytes.data(), ClaimedSize(capability.ConType, bytes.data())};
+  }
+  return Parse(capability.ConType, bytes);
 }
 
-HGLOBAL BuildContainer(const Container& c) {
-  GlobalBlock block(ContainerSize(c));
-  GlobalLockScope lock(block.Handle());
+TW_HANDLE BuildContainer(const korvel::source::EntryPoints& memory, const Container& c) {
+  const size_t size = ContainerSize(c);
+  korvel::source::HandedBlock block(memory, size);
+  const korvel::source::BlockLock lock(memory, block.Handle(), size);
   uint8_t* at = lock.Bytes().data();
   Store<uint16_t>(at, c.itemType);
   const size_t item = ItemSize(c.itemType);

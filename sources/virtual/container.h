@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/common/entry_points.h"
 #include "twain/protocol/twain_protocol.h"
-#include "win/memory.h"
 
 namespace vscan {
 
@@ -34,12 +34,14 @@ struct Container {
 bool IsStringType(uint16_t itemType);
 bool IsNumericType(uint16_t itemType);
 
-// Reads the container of a MSG_SET; nothing when the handle is not a global
-// block, the container type or item type is unknown, or the block is
+// Reads the container of a MSG_SET; nothing when the handle is no block of
+// the memory, the container type or item type is unknown, or the block is
 // smaller than the container it announces.
-std::optional<Container> ReadContainer(const twain::TW_CAPABILITY& capability);
+std::optional<Container> ReadContainer(const korvel::source::EntryPoints& memory,
+                                       const twain::TW_CAPABILITY& capability);
 
-// A new global block holding the container; the caller owns it.
-HGLOBAL BuildContainer(const Container& container);
+// A new block of the memory holding the container; the caller owns it.
+twain::TW_HANDLE BuildContainer(const korvel::source::EntryPoints& memory,
+                                const Container& container);
 
 }  // namespace vscan

@@ -8,6 +8,10 @@
 #include "sources/virtual/journal.h"
 #include "sources/virtual/names.h"
 #include "sources/virtual/profile_folder.h"
+#include "twain/protocol/device_listing.h"
+
+// The library announces one source per device profile.
+KORVEL_DECLARE_DEVICE_LISTING;
 
 namespace vscan {
 namespace {
@@ -34,7 +38,7 @@ void Describe(const DeviceProfile& profile, TW_IDENTITY& identity) {
   CopyText(identity.Version.Info, profile.versionInfo);
   identity.ProtocolMajor = TWON_PROTOCOLMAJOR;
   identity.ProtocolMinor = TWON_PROTOCOLMINOR;
-  identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
   CopyText(identity.Manufacturer, profile.manufacturer);
   CopyText(identity.ProductFamily, profile.productFamily);
   CopyText(identity.ProductName, profile.productName);
@@ -67,9 +71,15 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   if (identity && (msg == MSG_GETFIRST || msg == MSG_GETNEXT)) {
     return List(msg, static_cast<TW_IDENTITY*>(data), line);
   }
+  if (identity && msg == MSG_GET) return Identify(origin, static_cast<TW_IDENTITY*>(data), line);
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   line.Add("app", origin->Id);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
+  if (dg == DG_CONTROL && dat == DAT_ENTRYPOINT) {
+    const Reply reply = TakeEntryPoints(id, msg, data);
+    if (reply.rc != TWRC_SUCCESS) NoteRefusal(id, reply.cc);
+    return reply;
+  }
   if (identity && msg == MSG_OPENDS) {
     const Reply reply = Open(*origin, static_cast<TW_IDENTITY*>(data), line);
     if (fConnections.contains(id)) {
@@ -99,6 +109,46 @@ Reply Driver::List(uint16_t msg, TW_IDENTITY* identity, JournalLine& line) {
   return Reply::Success();
 }
 
+// Before opening: the first device, as one library is one source to the
+// standard manager; once open: the application's device.
+Reply Driver::Identify(const TW_IDENTITY* origin, TW_IDENTITY* identity, JournalLine& line) {
+  if (identity == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  auto open = fConnections.end();
+  if (origin != nullptr) {
+    const uint32_t id = origin->Id;
+    open = fConnections.find(id);
+  }
+  if (open != fConnections.end()) {
+    *identity = open->second->Identity();
+  } else {
+    const std::vector<DeviceProfile> profiles = ReadProfiles();
+    if (profiles.empty()) return Reply::Failure(TWCC_NODS);
+    Describe(profiles.front(), *identity);
+  }
+  line.Add("product", ProductName(*identity));
+  return Reply::Success();
+}
+
+void Driver::NoteRefusal(uint32_t id, uint16_t cc) {
+  const auto found = fConnections.find(id);
+  if (found != fConnections.end()) {
+    found->second->SetLastCondition(cc);
+  } else {
+    fRefusals[id] = cc;
+  }
+}
+
+Reply Driver::TakeEntryPoints(uint32_t id, uint16_t msg, const void* data) {
+  if (msg != MSG_SET) return Reply::Failure(TWCC_BADPROTOCOL);
+  if (data == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  if (fConnections.contains(id)) return Reply::Failure(TWCC_SEQERROR);
+  const auto points =
+      korvel::source::EntryPoints::FromRecord(*static_cast<const TW_ENTRYPOINT*>(data));
+  if (!points) return Reply::Failure(TWCC_BADVALUE);
+  fEntryPoints.insert_or_assign(id, *points);
+  return Reply::Success();
+}
+
 Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& line) {
   line.SetState(3);
   if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
@@ -106,18 +156,25 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& 
   line.Add("product", name);
   const uint32_t id = origin.Id;
   if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
+  // Taken whatever the outcome: the next open comes with its manager's own.
+  korvel::source::EntryPoints entryPoints;
+  if (const auto given = fEntryPoints.find(id); given != fEntryPoints.end()) {
+    entryPoints = given->second;
+    fEntryPoints.erase(given);
+  }
   for (DeviceProfile& profile : ReadProfiles()) {
     if (profile.productName != name) continue;
     if (profile.throwOnDat == DAT_IDENTITY) throw std::runtime_error(profile.throwMessage);
     if (profile.failOpen) return Reply::Failure(TWCC_CHECKDEVICEONLINE);
     Describe(profile, *source);
-    fConnections.emplace(id, std::make_unique<Connection>(id, std::move(profile)));
+    fConnections.emplace(
+        id, std::make_unique<Connection>(origin, *source, std::move(profile), entryPoints));
     return Reply::Success();
   }
   return Reply::Failure(TWCC_NODS);
 }
 
-// Without a connection only the reason of a refused open can be asked, once.
+// Without a connection only the reason of a refused request can be asked, once.
 Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data,
                             JournalLine& line) {
   const auto refusal = fRefusals.find(id);

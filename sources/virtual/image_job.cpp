@@ -8,7 +8,6 @@
 
 #include "sources/virtual/device/dib.h"
 #include "sources/virtual/device/writers.h"
-#include "sources/virtual/global_block.h"
 
 namespace vscan {
 namespace {
@@ -22,22 +21,22 @@ bool IsPlanar(const Settings& settings, const ScanSetup& setup) {
 }
 
 // The bytes of the application's buffer the source may write: a pointer of
-// Length bytes, or a global handle of at most its size.
+// Length bytes, or a handle of at most its size.
 class BufferAccess {
  public:
-  explicit BufferAccess(const TW_MEMORY& memory)
-      : fLock((memory.Flags & TWMF_HANDLE) != 0 ? static_cast<HGLOBAL>(memory.TheMem) : nullptr) {
-    if ((memory.Flags & TWMF_HANDLE) != 0) {
+  BufferAccess(const korvel::source::EntryPoints& memory, const TW_MEMORY& buffer)
+      : fLock(memory, (buffer.Flags & TWMF_HANDLE) != 0 ? buffer.TheMem : nullptr, buffer.Length) {
+    if ((buffer.Flags & TWMF_HANDLE) != 0) {
       if (fLock.Locked())
-        fBytes = fLock.Bytes().first(std::min<size_t>(fLock.Bytes().size(), memory.Length));
-    } else if ((memory.Flags & TWMF_POINTER) != 0 && memory.TheMem != nullptr) {
-      fBytes = {static_cast<uint8_t*>(memory.TheMem), memory.Length};
+        fBytes = fLock.Bytes().first(std::min<size_t>(fLock.Bytes().size(), buffer.Length));
+    } else if ((buffer.Flags & TWMF_POINTER) != 0 && buffer.TheMem != nullptr) {
+      fBytes = {static_cast<uint8_t*>(buffer.TheMem), buffer.Length};
     }
   }
   std::span<uint8_t> Bytes() const { return fBytes; }
 
  private:
-  GlobalLockScope fLock;
+  const korvel::source::BlockLock fLock;
   std::span<uint8_t> fBytes;
 };
 
@@ -79,9 +78,10 @@ TW_SETUPMEMXFER MemoryBufferSizes(const DeviceProfile& profile, const Settings& 
   return sizes;
 }
 
-ImageJob::ImageJob(const DeviceProfile& profile, const Settings& settings, const PageRef& page,
-                   int32_t number)
-    : fProfile(profile),
+ImageJob::ImageJob(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
+                   const Settings& settings, const PageRef& page, int32_t number)
+    : fMemory(memory),
+      fProfile(profile),
       fSetup(SetupFor(profile, settings, page)),
       fRenderer(fSetup),
       fPreferred(MemoryBufferSizes(profile, settings).Preferred),
@@ -220,7 +220,7 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, JournalLine& line) {
   if (fProfile.refuseBufferAbovePreferred && xfer.Memory.Length > fPreferred) {
     return Reply::Failure(TWCC_BADVALUE);
   }
-  const BufferAccess access(xfer.Memory);
+  const BufferAccess access(fMemory, xfer.Memory);
   if (access.Bytes().empty()) return Reply::Failure(TWCC_BADVALUE);
   if (const Reply stop = Interruption(); stop.rc != TWRC_SUCCESS) {
     if (stop.rc == TWRC_CANCEL) fFinished = true;
@@ -255,9 +255,9 @@ Reply ImageJob::Native(TW_HANDLE& handle) {
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
   const DibLayout layout = DescribeDib(fSetup);
-  GlobalBlock block(layout.totalSize);
+  korvel::source::HandedBlock block(fMemory, layout.totalSize);
   {
-    GlobalLockScope lock(block.Handle());
+    const korvel::source::BlockLock lock(fMemory, block.Handle(), layout.totalSize);
     if (!WriteDib(fSetup, lock.Bytes())) return Reply::Failure(TWCC_BUMMER);
   }
   handle = block.Release();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/common/entry_points.h"
 #include "sources/virtual/device/render.h"
 #include "sources/virtual/journal.h"
 #include "sources/virtual/reply.h"
@@ -28,15 +29,16 @@ twain::TW_SETUPMEMXFER MemoryBufferSizes(const DeviceProfile& profile, const Set
 class ImageJob {
  public:
   // `number` counts the images of the batch from 1 (the paper jam's page).
-  ImageJob(const DeviceProfile& profile, const Settings& settings, const PageRef& page,
-           int32_t number);
+  // The memory and the profile must outlive the job.
+  ImageJob(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
+           const Settings& settings, const PageRef& page, int32_t number);
 
   void Describe(twain::TW_IMAGEINFO& info) const;
 
   // Fills the application's buffer with the next strip: TWRC_SUCCESS,
   // TWRC_XFERDONE with the last, TWRC_CANCEL, or TWRC_FAILURE.
   Reply NextStrip(twain::TW_IMAGEMEMXFER& xfer, JournalLine& line);
-  // A packed DIB in a new global block for the application.
+  // A packed DIB in a new block of the memory for the application.
   Reply Native(twain::TW_HANDLE& handle);
   Reply File(const std::string& path, uint16_t format);
 
@@ -52,6 +54,7 @@ class ImageJob {
   void Advance(int32_t cols, int32_t rows);
   Plane CurrentPlane() const;
 
+  const korvel::source::EntryPoints& fMemory;
   const DeviceProfile& fProfile;
   ScanSetup fSetup;
   RowRenderer fRenderer;
