@@ -44,8 +44,7 @@ std::string_view ConditionText(TW_UINT16 condition) {
   return "Unknown condition code";
 }
 
-TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, TW_STATUSUTF8& record,
-                           TW_UINT16& condition) {
+TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, TW_STATUSUTF8& record, TW_UINT16& condition) {
   const std::string_view text = ConditionText(record.Status.ConditionCode);
   const size_t bytes = text.size() + 1;
   TW_HANDLE handle = memory.Allocate(bytes);

@@ -43,8 +43,7 @@ std::string NumberText(uint16_t itemType, double value) { return ValueText(itemT
 
 Capabilities::Capabilities(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
                            Settings& settings)
-    : fMemory(memory),
-      fProfile(profile), fSettings(settings), fRows(CapabilityRows(profile)) {}
+    : fMemory(memory), fProfile(profile), fSettings(settings), fRows(CapabilityRows(profile)) {}
 
 const CapabilityRow* Capabilities::Find(uint16_t cap) const {
   for (const CapabilityRow& row : fRows) {

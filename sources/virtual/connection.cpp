@@ -7,10 +7,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "sources/common/status_utf8.h"
 #include "sources/virtual/custom_data.h"
 #include "sources/virtual/device/writers.h"
 #include "sources/virtual/events.h"
-#include "sources/common/status_utf8.h"
 #include "sources/virtual/names.h"
 #include "sources/virtual/units.h"
 #include "win/files.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <span>
 
-
 namespace vscan {
 namespace {
 

@@ -22,8 +22,7 @@ class Driver {
 
  private:
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity, JournalLine& line);
-  Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity,
-                 JournalLine& line);
+  Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity, JournalLine& line);
   Reply TakeEntryPoints(uint32_t id, uint16_t msg, const void* data);
   // DAT_STATUS tells the code of a refused request, with or without a connection.
   void NoteRefusal(uint32_t id, uint16_t cc);

@@ -177,9 +177,8 @@ TEST_F(StandardManagerRoadTest, ScansANoUiImageAnnouncedThroughTheCallback) {
   const vscan::Frame frame{
       vscan::Fixed::FromTwain(layout.Frame.Left), vscan::Fixed::FromTwain(layout.Frame.Top),
       vscan::Fixed::FromTwain(layout.Frame.Right), vscan::Fixed::FromTwain(layout.Frame.Bottom)};
-  const vscan::ExpectedImage expected =
-      vscan::ExpectedScan(parsed.value(), frame, vscan::Fixed::FromInt(150),
-                          vscan::Fixed::FromInt(150), TWPT_GRAY, 8);
+  const vscan::ExpectedImage expected = vscan::ExpectedScan(
+      parsed.value(), frame, vscan::Fixed::FromInt(150), vscan::Fixed::FromInt(150), TWPT_GRAY, 8);
   EXPECT_EQ(vscan::FirstDifference(expected, image.data(), 300, 300, 225).value_or(""), "");
 
   TW_PENDINGXFERS pending{};
@@ -244,11 +243,10 @@ TEST_P(StandardManagerEntryPointTest, IsRefusedWithItsConditionCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, StandardManagerEntryPointTest,
-    ::testing::Values(EntryPointRefusal{"ShortRecord", MSG_SET, 8, false, TWCC_BADVALUE},
-                      EntryPointRefusal{"Get", MSG_GET, sizeof(TW_ENTRYPOINT), false,
-                                        TWCC_BADPROTOCOL},
-                      EntryPointRefusal{"WhileOpen", MSG_SET, sizeof(TW_ENTRYPOINT), true,
-                                        TWCC_SEQERROR}),
+    ::testing::Values(
+        EntryPointRefusal{"ShortRecord", MSG_SET, 8, false, TWCC_BADVALUE},
+        EntryPointRefusal{"Get", MSG_GET, sizeof(TW_ENTRYPOINT), false, TWCC_BADPROTOCOL},
+        EntryPointRefusal{"WhileOpen", MSG_SET, sizeof(TW_ENTRYPOINT), true, TWCC_SEQERROR}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
