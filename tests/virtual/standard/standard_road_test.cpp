@@ -145,8 +145,8 @@ TEST_F(StandardManagerRoadTest, ScansANoUiImageAnnouncedThroughTheCallback) {
 
   TW_IMAGEINFO info{};
   ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-  EXPECT_EQ(info.ImageWidth, 300);
-  EXPECT_EQ(info.ImageLength, 225);
+  EXPECT_EQ(TW_INT32{info.ImageWidth}, 300);
+  EXPECT_EQ(TW_INT32{info.ImageLength}, 225);
   TW_IMAGELAYOUT layout{};
   ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
 
@@ -160,8 +160,8 @@ TEST_F(StandardManagerRoadTest, ScansANoUiImageAnnouncedThroughTheCallback) {
     xfer.Memory = TW_MEMORY{TW_UINT32{TWMF_APPOWNS} | TWMF_HANDLE, kBuffer, buffer};
     rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
     if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
-    ASSERT_EQ(xfer.Columns, 300u);
-    ASSERT_LE(TW_UINT32{xfer.YOffset} + xfer.Rows, 225u);
+    ASSERT_EQ(TW_UINT32{xfer.Columns}, 300u);
+    ASSERT_LE(TW_UINT32{xfer.YOffset + xfer.Rows}, 225u);
     const auto* strip = static_cast<const uint8_t*>(points.DSM_MemLock(buffer));
     for (TW_UINT32 r = 0; r < xfer.Rows; ++r) {
       std::memcpy(&image[(size_t{xfer.YOffset} + r) * 300], strip + size_t{r} * xfer.BytesPerRow,
