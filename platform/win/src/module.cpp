@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "elf_image.h"
 #include "posix_path.h"
 
 namespace {
@@ -40,7 +42,22 @@ HMODULE LoadLibraryA(LPCSTR path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* handle = dlopen(korvel::win::PosixPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string file = korvel::win::PosixPath(path);
+  // A named file is checked before the loader maps it: a truncated one
+  // would fault on its missing bytes instead of failing to load.
+  if (file.find('/') != std::string::npos) {
+    switch (korvel::win::CheckSharedObject(file)) {
+      case korvel::win::ImageCheck::missing:
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+      case korvel::win::ImageCheck::broken:
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+      case korvel::win::ImageCheck::complete:
+        break;
+    }
+  }
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

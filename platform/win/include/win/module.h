@@ -4,6 +4,10 @@
 
 #include "win/types.h"
 
+/* LoadLibraryA's error for a file that is no complete shared object of this
+   machine (truncated, damaged, another machine's or a program). */
+#define ERROR_BAD_EXE_FORMAT 193
+
 #define SEM_FAILCRITICALERRORS 0x0001
 #define SEM_NOOPENFILEERRORBOX 0x8000
 
