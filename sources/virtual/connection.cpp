@@ -120,6 +120,14 @@ Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source
 
 Connection::~Connection() = default;
 
+void Connection::BeginAnnouncedBatch(uint32_t dg, uint16_t dat, uint16_t msg) {
+  if (!fAnnounced || fState != 5) return;
+  const Route* route = FindRoute(dg, dat, msg);
+  const bool aboutTheTransfer = dat != DAT_EVENT && dat != DAT_STATUS && dat != DAT_STATUSUTF8 &&
+                                dat != DAT_CAPABILITY && dat != DAT_USERINTERFACE;
+  if (route != nullptr && route->maxState >= 6 && aboutTheTransfer) StartBatch();
+}
+
 Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line) {
   if (fProfile.throwOnDat != 0 && fProfile.throwOnDat == dat) {
     throw std::runtime_error(fProfile.throwMessage);
@@ -321,6 +329,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
 }
 
 void Connection::Disable() {
+  fAnnounced = false;
   fDialog.reset();
   fBatch.clear();
   fJob.reset();
@@ -344,13 +353,12 @@ void Connection::OnUserAction(DialogAction action) {
 
 void Connection::Notify(uint16_t message) {
   if (!fEntryPoints.Given()) return PostNotice(fParent, fId, Notice{message, fSession});
-  // The manager hands the notice over itself, so the batch starts as it is sent:
-  // the application may ask for the image before the call returns.
-  if (message == MSG_XFERREADY) StartBatch();
+  if (message == MSG_XFERREADY) fAnnounced = true;
   fEntryPoints.Notify(fIdentity, fApplication, message);
 }
 
 void Connection::StartBatch() {
+  fAnnounced = false;
   fBatch.clear();
   fJob.reset();
   fImageNumber = 0;

@@ -31,6 +31,10 @@ class Connection {
   const DeviceProfile& Profile() const { return fProfile; }
   const twain::TW_IDENTITY& Identity() const { return fIdentity; }
 
+  // A transfer announced through the manager's entry point begins with the
+  // first request about it (the application took the notice by then), so
+  // until then the source stays in state 5 as after a posted notice.
+  void BeginAnnouncedBatch(uint32_t dg, uint16_t dat, uint16_t msg);
   // A triplet of this connection (not OPENDS or CLOSEDS). Throws when the
   // profile asks for a fault on this DAT.
   Reply Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line);
@@ -79,6 +83,7 @@ class Connection {
   uint32_t fSession = 0;
   bool fShowUI = false;
   bool fSettingsOnly = false;
+  bool fAnnounced = false;  // MSG_XFERREADY sent through the manager, batch not begun
   std::unique_ptr<SourceDialog> fDialog;
   std::deque<PageRef> fBatch;
   int32_t fImageNumber = 0;

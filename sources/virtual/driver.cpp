@@ -92,6 +92,7 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   const auto found = fConnections.find(id);
   if (found == fConnections.end()) return RefusalStatus(id, dg, dat, msg, data, line);
   Connection& connection = *found->second;
+  connection.BeginAnnouncedBatch(dg, dat, msg);
   line.SetState(connection.State());
   if (identity && msg == MSG_CLOSEDS) return Close(*origin, line);
   return connection.Handle(dg, dat, msg, data, line);
