@@ -16,10 +16,12 @@ namespace korvel::dsm {
 struct Connection {
   twain::TW_IDENTITY source;  // as completed at MSG_OPENDS
   std::shared_ptr<SourceLibrary> library;
+  bool enabled = false;  // state 5 and beyond
 };
 
 struct Application {
   HWND parent = nullptr;  // from MSG_OPENDSM, the owner of the selection dialog
+  DWORD thread = 0;       // that opened the manager
   twain::TW_UINT16 condition = twain::TWCC_SUCCESS;
   // Taken at MSG_GETFIRST and walked by MSG_GETNEXT.
   std::vector<twain::TW_IDENTITY> listing;

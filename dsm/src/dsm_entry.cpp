@@ -2,7 +2,7 @@
 #include <type_traits>
 
 #include "manager.h"
-#include "twain/protocol/twain_protocol.h"
+#include "manager_entry_points.h"
 
 extern "C" __attribute__((visibility("default"))) twain::TW_UINT16 DSM_Entry(
     twain::TW_IDENTITY* pOrigin, twain::TW_IDENTITY* pDest, twain::TW_UINT32 DG,

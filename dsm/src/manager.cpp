@@ -4,6 +4,7 @@
 
 #include "dsm_log.h"
 #include "identity.h"
+#include "win/window.h"
 
 namespace korvel::dsm {
 
@@ -20,10 +21,17 @@ TW_UINT16 Manager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, T
     fUnconnectedCondition = TWCC_BADVALUE;
     return TWRC_FAILURE;
   }
-  const bool managerTriplet = dat == DAT_PARENT || dat == DAT_IDENTITY;
+  // A source's notice may come from any thread: it touches the board only.
+  if (dg == DG_CONTROL && dat == DAT_NULL) {
+    if (dest == nullptr) return fBoard.Deliver(*origin, TW_IDENTITY{}, msg).rc;
+    return fBoard.Deliver(*origin, *dest, msg).rc;
+  }
+  const bool callback = dat == DAT_CALLBACK || dat == DAT_CALLBACK2;
+  const bool managerTriplet = dat == DAT_PARENT || dat == DAT_IDENTITY || callback;
   if (dest != nullptr && !managerTriplet) return Route(*origin, *dest, dg, dat, msg, data);
   if (dg == DG_CONTROL && dat == DAT_STATUS) return ManagerStatus(origin, msg, data);
-  const Reply reply = Control(*origin, dg, dat, msg, data);
+  const Reply reply = callback && dg == DG_CONTROL ? RegisterCallback(*origin, dest, dat, msg, data)
+                                                   : Control(*origin, dg, dat, msg, data);
   Remember(origin, reply);
   return reply.rc;
 }
@@ -56,6 +64,7 @@ Reply Manager::Control(TW_IDENTITY& origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
     if (app == nullptr) return Failed(TWCC_SEQERROR);
     return Identity(origin, *app, msg, static_cast<TW_IDENTITY*>(data));
   }
+  if (dat == DAT_ENTRYPOINT) return EntryPoint(origin, msg, data);
   return Failed(TWCC_BADPROTOCOL);
 }
 
@@ -64,8 +73,10 @@ Reply Manager::OpenManager(TW_IDENTITY& origin, void* data) {
   if (Find(&origin) != nullptr) return Failed(TWCC_SEQERROR);
   if (origin.Id == 0) origin.Id = NewId();
   const TW_UINT32 id = origin.Id;
+  if ((origin.SupportedGroups & DF_APP2) != 0) origin.SupportedGroups |= DF_DSM2;
   Application app;
   app.parent = *static_cast<HWND*>(data);
+  app.thread = GetCurrentThreadId();
   fApplications.emplace(id, std::move(app));
   Log("application " + std::to_string(origin.Id) + " \"" + ProductName(origin) +
       "\" opened the manager");
@@ -87,9 +98,15 @@ TW_UINT16 Manager::ManagerStatus(const TW_IDENTITY* origin, TW_UINT16 msg, void*
     Remember(origin, Failed(msg != MSG_GET ? TWCC_BADPROTOCOL : TWCC_BADVALUE));
     return TWRC_FAILURE;
   }
+  auto* status = static_cast<TW_STATUS*>(data);
+  // A source asking after its notice.
+  if (const std::optional<TW_UINT16> notice = fBoard.TakeCondition(origin->Id)) {
+    status->ConditionCode = *notice;
+    status->Data = 0;
+    return TWRC_SUCCESS;
+  }
   Application* app = Find(origin);
   TW_UINT16& condition = app != nullptr ? app->condition : fUnconnectedCondition;
-  auto* status = static_cast<TW_STATUS*>(data);
   status->ConditionCode = condition;
   status->Data = 0;
   condition = TWCC_SUCCESS;
@@ -111,9 +128,14 @@ TW_UINT16 Manager::Route(TW_IDENTITY& origin, const TW_IDENTITY& dest, TW_UINT32
     return TWRC_FAILURE;
   }
   app->condition = TWCC_SUCCESS;
+  if (dg == DG_CONTROL) {
+    if (const std::optional<TW_UINT16> held = HeldNotice(origin, id, dat, msg, data)) return *held;
+  }
   // Held for the call: a request the source handles may close the connection.
   const std::shared_ptr<SourceLibrary> library = it->second.library;
-  return library->Call(&origin, dg, dat, msg, data);
+  const TW_UINT16 rc = library->Call(&origin, dg, dat, msg, data);
+  if (dg == DG_CONTROL && dat == DAT_USERINTERFACE) NoteEnabling(origin, id, msg, rc);
+  return rc;
 }
 
 }  // namespace korvel::dsm

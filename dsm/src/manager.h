@@ -3,8 +3,10 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "application.h"
+#include "notice_board.h"
 #include "reply.h"
 #include "source_catalog.h"
 #include "twain/protocol/twain_protocol.h"
@@ -36,19 +38,33 @@ class Manager {
   // DAT_IDENTITY, in manager_identity.cpp.
   Reply Identity(twain::TW_IDENTITY& origin, Application& app, twain::TW_UINT16 msg,
                  twain::TW_IDENTITY* record);
-  Reply GetFirst(Application& app, twain::TW_IDENTITY& record);
+  Reply GetFirst(const twain::TW_IDENTITY& origin, Application& app, twain::TW_IDENTITY& record);
   Reply GetNext(Application& app, twain::TW_IDENTITY& record);
-  Reply GetDefault(twain::TW_IDENTITY& record);
-  Reply UserSelect(const Application& app, twain::TW_IDENTITY& record);
+  Reply GetDefault(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY& record);
+  Reply UserSelect(const twain::TW_IDENTITY& origin, const Application& app,
+                   twain::TW_IDENTITY& record);
   Reply OpenSource(twain::TW_IDENTITY& origin, const Application& app, twain::TW_IDENTITY& record);
   Reply CloseSource(twain::TW_IDENTITY& origin, const Application& app, twain::TW_IDENTITY& record);
   const CatalogSource* DefaultSource() const;
+
+  // TWAIN 2, in manager_twain2.cpp.
+  Reply EntryPoint(const twain::TW_IDENTITY& origin, twain::TW_UINT16 msg, void* data);
+  Reply RegisterCallback(const twain::TW_IDENTITY& origin, const twain::TW_IDENTITY* dest,
+                         twain::TW_UINT16 dat, twain::TW_UINT16 msg, const void* data);
+  // The application's DAT_EVENT takes a held notice; a DAT_USERINTERFACE
+  // request moves the connection's state.
+  std::optional<twain::TW_UINT16> HeldNotice(const twain::TW_IDENTITY& origin,
+                                             twain::TW_UINT32 source, twain::TW_UINT16 dat,
+                                             twain::TW_UINT16 msg, void* data);
+  void NoteEnabling(const twain::TW_IDENTITY& origin, twain::TW_UINT32 source, twain::TW_UINT16 msg,
+                    twain::TW_UINT16 rc);
 
   std::map<twain::TW_UINT32, Application> fApplications;  // by application Id
   // Condition of the last request from a caller with no open connection.
   twain::TW_UINT16 fUnconnectedCondition = twain::TWCC_SUCCESS;
   twain::TW_UINT32 fLastId = 0;
-  SourceCatalog fCatalog;
+  SourceCatalog fCatalog{[this] { return NewId(); }};
+  NoticeBoard fBoard;
 };
 
 }  // namespace korvel::dsm

@@ -6,6 +6,7 @@
 #include "dsm_log.h"
 #include "identity.h"
 #include "manager.h"
+#include "manager_entry_points.h"
 #include "source_chooser.h"
 
 namespace korvel::dsm {
@@ -23,19 +24,28 @@ TW_UINT16 RefusalCondition(const SourceLibrary& library, TW_IDENTITY& origin) {
   return status.ConditionCode;
 }
 
+// A TWAIN 2 source gets them before it is opened. One that refuses them is
+// opened all the same, as a source of the older protocol.
+void GiveEntryPoints(const SourceLibrary& library, TW_IDENTITY& origin, const TW_IDENTITY& source) {
+  TW_ENTRYPOINT points = ManagerEntryPoints();
+  if (library.Call(&origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &points) != TWRC_SUCCESS) {
+    Log("source \"" + ProductName(source) + "\" refused the manager's entry points");
+  }
+}
+
 }  // namespace
 
 Reply Manager::Identity(TW_IDENTITY& origin, Application& app, TW_UINT16 msg, TW_IDENTITY* record) {
   if (record == nullptr) return Failed(TWCC_BADVALUE);
   switch (msg) {
     case MSG_GETFIRST:
-      return GetFirst(app, *record);
+      return GetFirst(origin, app, *record);
     case MSG_GETNEXT:
       return GetNext(app, *record);
     case MSG_GETDEFAULT:
-      return GetDefault(*record);
+      return GetDefault(origin, *record);
     case MSG_USERSELECT:
-      return UserSelect(app, *record);
+      return UserSelect(origin, app, *record);
     case MSG_OPENDS:
       return OpenSource(origin, app, *record);
     case MSG_CLOSEDS:
@@ -45,8 +55,8 @@ Reply Manager::Identity(TW_IDENTITY& origin, Application& app, TW_UINT16 msg, TW
   }
 }
 
-Reply Manager::GetFirst(Application& app, TW_IDENTITY& record) {
-  fCatalog.Refresh();
+Reply Manager::GetFirst(const TW_IDENTITY& origin, Application& app, TW_IDENTITY& record) {
+  fCatalog.Refresh(origin);
   app.listing.clear();
   for (const CatalogSource& source : fCatalog.Sources()) app.listing.push_back(source.identity);
   app.nextListed = 0;
@@ -66,16 +76,16 @@ const CatalogSource* Manager::DefaultSource() const {
   return remembered != nullptr ? remembered : &fCatalog.Sources().front();
 }
 
-Reply Manager::GetDefault(TW_IDENTITY& record) {
-  fCatalog.EnsureListed();
+Reply Manager::GetDefault(const TW_IDENTITY& origin, TW_IDENTITY& record) {
+  fCatalog.EnsureListed(origin);
   const CatalogSource* source = DefaultSource();
   if (source == nullptr) return Failed(TWCC_NODS);
   record = source->identity;
   return kSucceeded;
 }
 
-Reply Manager::UserSelect(const Application& app, TW_IDENTITY& record) {
-  fCatalog.EnsureListed();
+Reply Manager::UserSelect(const TW_IDENTITY& origin, const Application& app, TW_IDENTITY& record) {
+  fCatalog.EnsureListed(origin);
   const CatalogSource* preset = DefaultSource();
   if (preset == nullptr) return Failed(TWCC_NODS);
   std::vector<std::string> names;
@@ -96,12 +106,15 @@ Reply Manager::UserSelect(const Application& app, TW_IDENTITY& record) {
 }
 
 Reply Manager::OpenSource(TW_IDENTITY& origin, const Application& app, TW_IDENTITY& record) {
-  fCatalog.EnsureListed();
+  fCatalog.EnsureListed(origin);
   const std::string name = ProductName(record);
+  const TW_UINT32 listedId = record.Id;
   const CatalogSource* source = nullptr;
   if (!name.empty()) {
     source = fCatalog.Find(name);
-  } else if (record.Id == 0) {
+  } else if (listedId != 0) {
+    source = fCatalog.FindId(listedId);
+  } else {
     source = DefaultSource();
   }
   if (source == nullptr) {
@@ -119,6 +132,7 @@ Reply Manager::OpenSource(TW_IDENTITY& origin, const Application& app, TW_IDENTI
   identity.Id = NewId();
   const TW_UINT32 id = identity.Id;
   const std::shared_ptr<SourceLibrary> library = source->library;
+  if ((identity.SupportedGroups & DF_DS2) != 0) GiveEntryPoints(*library, origin, identity);
   const TW_UINT16 rc = library->Call(&origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity);
   if (rc != TWRC_SUCCESS) {
     Log("source \"" + ProductName(identity) + "\" refused to open");
@@ -128,6 +142,7 @@ Reply Manager::OpenSource(TW_IDENTITY& origin, const Application& app, TW_IDENTI
   identity.Id = id;
   if (Application* opener = Find(&origin)) {
     opener->connections.emplace(id, Connection{identity, library});
+    fBoard.Open(origin, identity, opener->parent, opener->thread);
   }
   record = identity;
   Log("source \"" + ProductName(identity) + "\" opened as " + std::to_string(id) +
@@ -149,6 +164,7 @@ Reply Manager::CloseSource(TW_IDENTITY& origin, const Application& app, TW_IDENT
   }
   // Looked up again: the call may have run a message loop that reached the manager.
   if (Application* again = Find(&origin)) again->connections.erase(id);
+  fBoard.Close(origin.Id, id);
   Log("source " + std::to_string(id) + " closed");
   return kSucceeded;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -35,40 +37,70 @@ bool IsSourceLibraryName(const std::string& name) {
   });
 }
 
-// File paths of the source libraries, in file-name order.
-std::vector<std::string> SourceLibraryPaths() {
+// The source libraries under a folder and its subfolders, in path order.
+std::vector<std::string> SourceLibrariesUnder(const std::filesystem::path& folder) {
   std::vector<std::string> paths;
-  const std::string windows = WindowsDirectory();
-  if (windows.empty()) {
-    Log("no Windows directory");
-    return paths;
-  }
-  const std::filesystem::path folder = std::filesystem::path(windows) / "twain_32";
   std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
+  std::filesystem::recursive_directory_iterator it(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
   if (error) {
     Log("no source folder " + folder.string());
     return paths;
   }
-  for (const auto& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (IsSourceLibraryName(name) && entry.is_regular_file(error)) {
-      paths.push_back(entry.path().string());
+  for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(error)) {
+    if (error) {
+      Log("source folder " + folder.string() + " not read to its end: " + error.message());
+      break;
+    }
+    const std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (IsSourceLibraryName(name) && it->is_regular_file(ignored)) {
+      paths.push_back(it->path().string());
     }
   }
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
+// Both folders' libraries; a file reached twice (through a link) counts once.
+std::vector<std::string> SourceLibraryPaths() {
+  std::vector<std::string> paths;
+  const std::string windows = WindowsDirectory();
+  if (windows.empty()) {
+    Log("no Windows directory");
+  } else {
+    paths = SourceLibrariesUnder(std::filesystem::path(windows) / "twain_32");
+  }
+  const std::string standard = StandardSourceFolder();
+  if (!standard.empty()) {
+    for (std::string& path : SourceLibrariesUnder(standard)) paths.push_back(std::move(path));
+  }
+  std::set<std::filesystem::path> seen;
+  std::vector<std::string> unique;
+  for (std::string& path : paths) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (seen.insert(error ? std::filesystem::path(path) : real).second) {
+      unique.push_back(std::move(path));
+    }
+  }
+  return unique;
+}
+
 }  // namespace
 
-void SourceCatalog::Refresh() {
+std::string StandardSourceFolder() {
+  const char* configured = std::getenv("KORVEL_DSM_STANDARD_DIR");
+  return configured != nullptr ? configured : "/usr/local/lib/twain";
+}
+
+void SourceCatalog::Refresh(const twain::TW_IDENTITY& application) {
   std::vector<CatalogSource> sources;
   std::set<std::string> names;
   for (const std::string& path : SourceLibraryPaths()) {
     std::shared_ptr<SourceLibrary> library = Library(path);
     if (!library) continue;
-    for (const twain::TW_IDENTITY& device : library->ListDevices()) {
+    for (const twain::TW_IDENTITY& device : Listed(*library, application)) {
       const std::string name = ProductName(device);
       if (name.empty()) {
         Log("source without a product name in " + path + ", skipped");
@@ -76,7 +108,7 @@ void SourceCatalog::Refresh() {
         Log("source \"" + name + "\" of " + path + " announced twice, skipped");
       } else {
         CatalogSource source{device, library};
-        source.identity.Id = 0;
+        source.identity.Id = IdOf(path, name);
         sources.push_back(std::move(source));
       }
     }
@@ -86,13 +118,34 @@ void SourceCatalog::Refresh() {
   Log("listed " + std::to_string(fSources.size()) + " source(s)");
 }
 
-void SourceCatalog::EnsureListed() {
-  if (!fListed) Refresh();
+// One library that fails hides no other.
+std::vector<twain::TW_IDENTITY> SourceCatalog::Listed(const SourceLibrary& library,
+                                                      const twain::TW_IDENTITY& application) {
+  try {
+    return library.ListSources(application);
+  } catch (const std::exception& error) {
+    Log("source library " + library.Path() + " failed while listed (" + error.what() +
+        "), left out");
+  } catch (...) {
+    Log("source library " + library.Path() + " failed while listed, left out");
+  }
+  return {};
+}
+
+twain::TW_UINT32 SourceCatalog::IdOf(const std::string& path, const std::string& productName) {
+  auto [it, added] = fIds.try_emplace(path + '\n' + productName, 0);
+  if (added) it->second = fNewId();
+  return it->second;
+}
+
+void SourceCatalog::EnsureListed(const twain::TW_IDENTITY& application) {
+  if (!fListed) Refresh(application);
 }
 
 void SourceCatalog::Release() {
   fSources.clear();
   fLoaded.clear();
+  fIds.clear();
   fListed = false;
 }
 
@@ -100,6 +153,12 @@ const CatalogSource* SourceCatalog::Find(const std::string& productName) const {
   auto it = std::find_if(fSources.begin(), fSources.end(), [&](const CatalogSource& source) {
     return ProductName(source.identity) == productName;
   });
+  return it == fSources.end() ? nullptr : &*it;
+}
+
+const CatalogSource* SourceCatalog::FindId(twain::TW_UINT32 id) const {
+  auto it = std::find_if(fSources.begin(), fSources.end(),
+                         [&](const CatalogSource& source) { return source.identity.Id == id; });
   return it == fSources.end() ? nullptr : &*it;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsm_log.h"
 #include "identity.h"
+#include "twain/protocol/device_listing.h"
 #include "win/module.h"
 
 namespace korvel::dsm {
@@ -16,7 +17,9 @@ constexpr size_t kMaxDevicesPerLibrary = 1000;
 std::shared_ptr<SourceLibrary> SourceLibrary::Load(const std::string& path) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) {
-    Log("cannot load source library " + path);
+    const bool broken = GetLastError() == ERROR_BAD_EXE_FORMAT;
+    Log("cannot load source library " + path +
+        (broken ? ": not a complete shared library of this machine" : ""));
     return nullptr;
   }
   FARPROC address = GetProcAddress(module, "DS_Entry");
@@ -26,11 +29,13 @@ std::shared_ptr<SourceLibrary> SourceLibrary::Load(const std::string& path) {
     return nullptr;
   }
   auto entry = reinterpret_cast<twain::DSENTRYPROC>(address);
-  return std::shared_ptr<SourceLibrary>(new SourceLibrary(path, module, entry));
+  const bool listsDevices = GetProcAddress(module, twain::kDeviceListingExport) != nullptr;
+  return std::shared_ptr<SourceLibrary>(new SourceLibrary(path, module, entry, listsDevices));
 }
 
-SourceLibrary::SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry)
-    : fPath(std::move(path)), fModule(module), fEntry(entry) {}
+SourceLibrary::SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry,
+                             bool listsDevices)
+    : fPath(std::move(path)), fModule(module), fEntry(entry), fListsDevices(listsDevices) {}
 
 SourceLibrary::~SourceLibrary() { FreeLibrary(fModule); }
 
@@ -43,6 +48,21 @@ twain::TW_UINT16 SourceLibrary::Call(twain::TW_IDENTITY* origin, twain::TW_UINT3
     Log("exception from " + fPath);
     throw;
   }
+}
+
+std::vector<twain::TW_IDENTITY> SourceLibrary::ListSources(
+    const twain::TW_IDENTITY& application) const {
+  if (fListsDevices) return ListDevices();
+  twain::TW_IDENTITY asking = application;
+  twain::TW_IDENTITY source{};
+  const twain::TW_UINT16 rc =
+      Call(&asking, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_GET, &source);
+  if (rc != twain::TWRC_SUCCESS) {
+    Log("source library " + fPath + " gives no identity, skipped");
+    return {};
+  }
+  TerminateTexts(source);
+  return {source};
 }
 
 std::vector<twain::TW_IDENTITY> SourceLibrary::ListDevices() const {

@@ -25,15 +25,20 @@ class SourceLibrary {
   twain::TW_UINT16 Call(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
                         twain::TW_UINT16 msg, void* data) const;
 
-  // The devices the library announces now, in its own order.
-  std::vector<twain::TW_IDENTITY> ListDevices() const;
+  // The sources the library announces now: its devices in its own order
+  // when it declares a listing of several, else its one identity
+  // (DAT_IDENTITY/MSG_GET, asked with the application's identity).
+  std::vector<twain::TW_IDENTITY> ListSources(const twain::TW_IDENTITY& application) const;
 
  private:
-  SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry);
+  SourceLibrary(std::string path, HMODULE module, twain::DSENTRYPROC entry, bool listsDevices);
+
+  std::vector<twain::TW_IDENTITY> ListDevices() const;
 
   std::string fPath;
   HMODULE fModule;
   twain::DSENTRYPROC fEntry;
+  bool fListsDevices;
 };
 
 }  // namespace korvel::dsm

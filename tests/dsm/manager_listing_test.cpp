@@ -1,6 +1,8 @@
 // Finding the source libraries and listing their sources.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "manager_fixture.h"
 
@@ -45,13 +47,14 @@ TEST_F(ManagerListingTest, ListsLibrariesInFileOrderAndEachInItsOwnOrder) {
                                                          "B Flatbed", "B Feeder", "B Refuses"}));
 }
 
-TEST_F(ManagerListingTest, ListedRecordsCarryTheLibrarysIdentityWithoutAnId) {
+TEST_F(ManagerListingTest, ListedRecordsCarryTheLibrarysIdentityWithAnIdOfTheirOwn) {
   fEnv.AddSourceLibrary(TEST_SOURCE_A);
   LoadManager();
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   TW_IDENTITY record{};
   ASSERT_EQ(Identity(fApp, MSG_GETFIRST, record), TWRC_SUCCESS);
-  EXPECT_EQ(IdOf(record), 0u);
+  EXPECT_NE(IdOf(record), 0u);
+  EXPECT_NE(IdOf(record), IdOf(fApp));
   EXPECT_STREQ(record.ProductName, "A Flatbed");
   EXPECT_STREQ(record.Manufacturer, "Korvel Tests");
   EXPECT_STREQ(record.ProductFamily, "Test Source A");
@@ -99,6 +102,53 @@ TEST_F(ManagerListingTest, ASourceNameAnnouncedTwiceIsListedOnce) {
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
   EXPECT_TRUE(LogMentions("announced twice"));
+}
+
+TEST_F(ManagerListingTest, ALibraryThatThrowsWhileListedHidesNoOther) {
+  fEnv.AddSourceLibrary(TEST_THROWING_SOURCE);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
+  EXPECT_TRUE(LogMentions("throwing_source.ds failed while listed (listing fault)"));
+}
+
+TEST_F(ManagerListingTest, ATruncatedLibraryIsSkippedWithALogLine) {
+  std::ifstream in(TEST_SOURCE_B, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(fEnv.SourcesDirectory() + "/truncated.ds", std::ios::binary)
+      << image.substr(0, image.size() / 2);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
+  EXPECT_TRUE(LogMentions("truncated.ds: not a complete shared library of this machine"));
+}
+
+TEST_F(ManagerListingTest, AForeignLibraryIsOneSourceAskedOnlyWhatTheStandardAsks) {
+  fEnv.AddSourceLibrary(TEST_FOREIGN_SOURCE);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp),
+            (std::vector<std::string>{"Foreign Scanner", "A Flatbed", "A Feeder", "A Refuses"}));
+  TW_IDENTITY record{};
+  ASSERT_EQ(Identity(fApp, MSG_GETFIRST, record), TWRC_SUCCESS);
+  EXPECT_NE(IdOf(record), 0u);
+  EXPECT_STREQ(record.Manufacturer, "Elsewhere Inc.");
+  EXPECT_FALSE(LogMentions("foreign source: unexpected"));
+}
+
+TEST_F(ManagerListingTest, TheStandardFolderIsSearchedThroughItsSubfoldersAfterTheWindowsOne) {
+  const std::filesystem::path nested =
+      std::filesystem::path(fEnv.StandardSourcesDirectory()) / "vendor" / "model";
+  std::filesystem::create_directories(nested);
+  std::filesystem::copy_file(TEST_FOREIGN_SOURCE, nested / "foreign.ds");
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp),
+            (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses", "Foreign Scanner"}));
 }
 
 }  // namespace

@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       TWCC_MAXCONNECTIONS}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(ManagerSourcesTest, NamelessRecordWithAnIdOpensNothing) {
+TEST_F(ManagerSourcesTest, NamelessRecordWithAnIdNoSourceWasListedWithOpensNothing) {
   TW_IDENTITY source{};
-  source.Id = 5;
+  source.Id = 0x7FFF0000;
   EXPECT_EQ(Identity(fApp, MSG_OPENDS, source), TWRC_FAILURE);
   EXPECT_EQ(ManagerCondition(fApp), TWCC_NODS);
 }

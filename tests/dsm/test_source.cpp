@@ -8,9 +8,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "twain/protocol/device_listing.h"
 #include "twain/protocol/twain_protocol.h"
 
 using namespace twain;
+
+KORVEL_DECLARE_DEVICE_LISTING;
 
 namespace {
 

@@ -41,11 +41,13 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
   try {
     fs::create_directories(fs::path(SourcesDirectory()) / "korvel_virtual");
     fs::create_directories(ConfigDirectory());
+    fs::create_directories(StandardSourcesDirectory());
     CopyBuiltFiles(options);
     SetVariable("KORVEL_WINDIR", WindowsDirectory());
     SetVariable("XDG_CONFIG_HOME", ConfigDirectory());
     SetVariable("KORVEL_VSCAN_JOURNAL", JournalPath());
     SetVariable("KORVEL_DSM_LOG", ManagerLogPath());
+    SetVariable("KORVEL_DSM_STANDARD_DIR", StandardSourcesDirectory());
     SetUserSelect("default");
   } catch (...) {
     std::error_code ignored;
@@ -79,6 +81,10 @@ std::string TwainTestEnvironment::JournalPath() const {
 }
 
 std::string TwainTestEnvironment::ManagerLogPath() const { return (fRoot / "dsm.log").string(); }
+
+std::string TwainTestEnvironment::StandardSourcesDirectory() const {
+  return (fRoot / "standard_twain").string();
+}
 
 std::string TwainTestEnvironment::ManagerPath() const {
   return (fRoot / "windir" / "TWAIN_32.DLL").string();

@@ -30,6 +30,9 @@ class TwainTestEnvironment {
   std::string JournalPath() const;       // KORVEL_VSCAN_JOURNAL
   std::string ManagerLogPath() const;    // KORVEL_DSM_LOG
   std::string ManagerPath() const;       // <windows dir>/TWAIN_32.DLL
+  // The manager's standard folder of sources (KORVEL_DSM_STANDARD_DIR), empty
+  // at first, so no source installed on the machine takes part.
+  std::string StandardSourcesDirectory() const;
 
   // Writes twain_32/korvel_virtual/<fileName>; fileName is a plain file name.
   void AddProfile(const std::string& fileName, const std::string& text);

@@ -134,8 +134,8 @@ TEST_F(AcquireOutcomeTest, ModalLoopTracesEachMessageItTakesOnce) {
   windows.extraPosts = 2;
   Scan("");
   ASSERT_TRUE(Acquire());
-  char notice[32];
-  std::snprintf(notice, sizeof notice, "$%.4x", RegisterWindowMessageA("KorvelVirtualScanner"));
+  // The virtual scanner's notice comes through the manager, which wakes the loop with WM_NULL.
+  const char* notice = "$0000";
   std::vector<std::string> taken;
   const std::string head = "KVTW_ModalEventLoop : Event.msg=";
   for (const std::string& entry : trace.Entries()) {

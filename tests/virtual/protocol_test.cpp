@@ -50,14 +50,15 @@ struct AnyRecord {
 class VirtualStateTest : public VirtualScannerTest {};
 
 TEST_F(VirtualStateTest, TripletsOutOfTheirStatesFailWithSequenceError) {
-  Open("custom_data = true\n");
+  Open("custom_data = true\nsettings_dialog_action = ok\n");
   for (const WrongState& t : kRefusedInState4) {
     AnyRecord record;
     EXPECT_EQ(Request(t.dg, t.dat, t.msg, &record),
               std::make_pair(TW_UINT16{TWRC_FAILURE}, TW_UINT16{TWCC_SEQERROR}))
         << t.name << " in state 4";
   }
-  ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+  // Enabled with no transfer announced: the settings dialog.
+  ASSERT_EQ(Enable(true, MSG_ENABLEDSUIONLY), TWRC_SUCCESS);
   for (const WrongState& t : kRefusedInState5) {
     AnyRecord record;
     TW_CAPABILITY capability{ICAP_XRESOLUTION, TWON_DONTCARE16, nullptr};
@@ -84,9 +85,10 @@ TEST_F(VirtualStateTest, WalksFromFourToSevenAndBack) {
   for (const VscanRequest& r : journal) {
     if (r.dat != "DAT_STATUS" && r.state != "-") states.push_back(r.msg + "@" + r.state);
   }
-  const std::vector<std::string> expected{"MSG_OPENDS@3",   "MSG_ENABLEDS@4", "MSG_PROCESSEVENT@5",
-                                          "MSG_GET@6",      "MSG_GET@6",      "MSG_ENDXFER@7",
-                                          "MSG_DISABLEDS@5"};
+  // The manager hands the notice over at the event; the batch begins with the first request about
+  // it.
+  const std::vector<std::string> expected{"MSG_OPENDS@3", "MSG_ENABLEDS@4", "MSG_GET@6",
+                                          "MSG_GET@6",    "MSG_ENDXFER@7",  "MSG_DISABLEDS@5"};
   EXPECT_EQ(states, expected);
 }
 
@@ -123,8 +125,9 @@ TEST_F(VirtualEventTest, OnlyItsOwnMessageIsASourceEvent) {
 
   MSG posted{};
   ASSERT_TRUE(PeekMessageA(&posted, nullptr, 0, 0, PM_REMOVE));
+  // The manager's wake-up for the source's notice.
   EXPECT_EQ(posted.hwnd, fWindow);
-  EXPECT_GE(posted.message, 0xC000u);
+  EXPECT_EQ(posted.message, static_cast<UINT>(WM_NULL));
   TW_EVENT ours{&posted, MSG_NULL};
   EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &ours), TWRC_DSEVENT);
   EXPECT_EQ(ours.TWMessage, MSG_XFERREADY);
@@ -139,7 +142,7 @@ TEST_F(VirtualEventTest, NoticeOfAnEarlierEnablingIsSwallowed) {
   ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   TW_EVENT event{&stale, MSG_NULL};
-  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
   EXPECT_EQ(event.TWMessage, MSG_NULL);
   EXPECT_EQ(NextSourceMessage(), MSG_XFERREADY);
 }

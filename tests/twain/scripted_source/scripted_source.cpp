@@ -13,6 +13,7 @@
 #include <string>
 
 #include "script.h"
+#include "twain/protocol/device_listing.h"
 #include "twain/protocol/twain_protocol.h"
 #include "win/memory.h"
 #include "win/message.h"
@@ -319,6 +320,9 @@ std::string Received(TW_UINT16 dat, const void* data) {
 }
 
 }  // namespace
+
+// Listed with MSG_GETFIRST/MSG_GETNEXT, as the project's own libraries are.
+KORVEL_DECLARE_DEVICE_LISTING;
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(TW_IDENTITY* pOrigin,
                                                                      TW_UINT32 dg, TW_UINT16 dat,
