@@ -40,8 +40,10 @@ HMODULE LoadQuietly(const std::string& path) {
 // The first candidate that loads and exports DSM_Entry; the others are
 // freed again.
 bool LoadManager(TGrec& grec, const char* routine) {
-  const std::vector<std::string> candidates = korvel::engine::ManagerLibraryCandidates(
-      Directory(GetWindowsDirectoryA), Directory(GetSystemDirectoryA));
+  const std::string windows = Directory(GetWindowsDirectoryA);
+  if (windows.empty()) KVTW_Log(routine, "No Windows directory of at most 256 characters");
+  const std::vector<std::string> candidates =
+      korvel::engine::ManagerLibraryCandidates(windows, Directory(GetSystemDirectoryA));
   for (const std::string& path : candidates) {
     if (!IsFile(path)) continue;
     HMODULE module = LoadQuietly(path);

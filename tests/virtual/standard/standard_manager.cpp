@@ -46,7 +46,7 @@ TW_UINT16 StandardLikeManager::Open(TW_IDENTITY& app, TW_IDENTITY& source,
   if (app.Id == 0) app.Id = 1;
   TW_ENTRYPOINT points = EntryPoint();
   points.Size = entryPointSize;
-  if ((source.SupportedGroups & DF_DS2) != 0) {
+  if ((source.SupportedGroups & DF_DS2) != 0 && entryPointSize != 0) {
     const TW_UINT16 rc = fSourceEntry(&app, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &points);
     if (rc != TWRC_SUCCESS) return rc;
   }

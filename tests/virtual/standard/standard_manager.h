@@ -27,7 +27,8 @@ class StandardLikeManager {
 
   // The library's one source; its Id is assigned here.
   twain::TW_UINT16 Identify(twain::TW_IDENTITY* app, twain::TW_IDENTITY& source);
-  // DAT_ENTRYPOINT/MSG_SET with `entryPointSize` as the record's Size, then MSG_OPENDS.
+  // DAT_ENTRYPOINT/MSG_SET with `entryPointSize` as the record's Size, then
+  // MSG_OPENDS; size 0 opens as an older manager, without entry points.
   twain::TW_UINT16 Open(twain::TW_IDENTITY& app, twain::TW_IDENTITY& source,
                         twain::TW_UINT32 entryPointSize = sizeof(twain::TW_ENTRYPOINT));
   // Any triplet to the source, as the manager passes it on.

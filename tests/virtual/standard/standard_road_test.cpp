@@ -14,6 +14,7 @@
 #include "twain_test_environment.h"
 #include "win/memory.h"
 #include "win/message.h"
+#include "win/window.h"
 
 namespace korvel::test {
 namespace {
@@ -215,6 +216,28 @@ TEST_F(StandardManagerRoadTest, TheSettingsDialogsCloseRequestArrivesThroughTheC
   EXPECT_EQ(gNotice, MSG_CLOSEDSREQ);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+}
+
+TEST_F(StandardManagerRoadTest, UnderAManagerWithoutEntryPointsTheNoticeIsAWindowMessage) {
+  HWND window =
+      CreateWindowExA(0, "STATIC", "older", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(fManager->Identify(&fApp, fSource), TWRC_SUCCESS);
+  ASSERT_EQ(fManager->Open(fApp, fSource, 0), TWRC_SUCCESS);
+  TW_USERINTERFACE ui{0, 0, window};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(gNotices, 0);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.hwnd, window);
+  EXPECT_GE(message.message, 0xC000u);  // the source's own registered message
+  TW_EVENT event{&message, MSG_NULL};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_EQ(event.TWMessage, MSG_XFERREADY);
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+  DestroyWindow(window);
 }
 
 struct EntryPointRefusal {

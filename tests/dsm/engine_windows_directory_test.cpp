@@ -1,0 +1,44 @@
+// A Windows directory longer than the engine takes: no manager is loaded, no
+// source is listed, and the trace says why.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "twain/trace_log.h"
+#include "twain/twain_params.h"
+#include "twain_test_environment.h"
+
+namespace korvel::test {
+namespace {
+
+TEST(EngineWindowsDirectoryTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
+  TwainTestEnvironment env;
+  // A real folder with the manager in it, whose path is too long for the engine.
+  std::filesystem::path longer = env.WindowsDirectory();
+  while (longer.string().size() <= 300) longer /= std::string(40, 'w');
+  std::filesystem::create_directories(longer);
+  std::filesystem::copy_file(env.ManagerPath(), longer / "TWAIN_32.DLL");
+  const char* saved = std::getenv("KORVEL_WINDIR");
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv("KORVEL_WINDIR", longer.c_str(), 1);
+  const std::string trace = env.WindowsDirectory() + "/../engine.trace";
+  KVTW_SetLogFileName(trace);
+  {
+    TKVTwainParams params{nullptr};
+    EXPECT_EQ(params.SourceCount(), 0);
+    params.FreeResources();
+  }
+  KVTW_SetLogFileName("");
+  setenv("KORVEL_WINDIR", restore.c_str(), 1);
+  std::ifstream in(trace);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("KVTW_LoadSourceManager : No Windows directory of at most 256 characters"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace korvel::test
