@@ -21,7 +21,10 @@ bool IsNotice(TW_UINT16 message) {
 
 void NoticeBoard::Open(const TW_IDENTITY& application, const TW_IDENTITY& source, HWND window,
                        DWORD thread) {
-  const Key key{application.Id, source.Id};
+  // Copies: the records are packed.
+  const TW_UINT32 applicationId = application.Id;
+  const TW_UINT32 sourceId = source.Id;
+  const Key key{applicationId, sourceId};
   std::lock_guard lock(fMutex);
   Entry entry;
   entry.application = application;

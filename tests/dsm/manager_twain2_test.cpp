@@ -111,7 +111,7 @@ TEST_F(ManagerTwain2Test, AnApplicationThatAnnouncesTwain2GetsTheFlagAndTheEntry
   TW_ENTRYPOINT points{};
   points.Size = sizeof points;
   ASSERT_EQ(Manager(fApp, DAT_ENTRYPOINT, MSG_GET, &points), TWRC_SUCCESS);
-  ASSERT_NE(points.DSM_Entry, nullptr);
+  ASSERT_NE(DSMENTRYPROC{points.DSM_Entry}, nullptr);
   // The memory functions are the platform's global memory.
   TW_HANDLE block = points.DSM_MemAllocate(100);
   EXPECT_EQ(GlobalSize(static_cast<HGLOBAL>(block)), 100u);
