@@ -155,6 +155,25 @@ TEST_F(ManagerTwain2Test, EachListedSourceHasItsOwnIdByWhichItOpens) {
 
 TEST_F(ManagerTwain2Test, ANoUiScanIsAnnouncedThroughTheCallbackAndNoWindowMessage) {
   OpenScanner();
+  // Capability negotiation with containers in the manager's memory.
+  TW_ENTRYPOINT points{};
+  points.Size = sizeof points;
+  ASSERT_EQ(Manager(fApp, DAT_ENTRYPOINT, MSG_GET, &points), TWRC_SUCCESS);
+  TW_HANDLE container = points.DSM_MemAllocate(sizeof(TW_ONEVALUE));
+  const TW_ONEVALUE resolution{TWTY_FIX32, 75};
+  std::memcpy(points.DSM_MemLock(container), &resolution, sizeof resolution);
+  points.DSM_MemUnlock(container);
+  TW_CAPABILITY set{ICAP_XRESOLUTION, TWON_ONEVALUE, container};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &set), TWRC_SUCCESS);
+  points.DSM_MemFree(container);
+  TW_CAPABILITY get{ICAP_PIXELTYPE, TWON_DONTCARE16, nullptr};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &get), TWRC_SUCCESS);
+  TW_ONEVALUE pixelType{};
+  std::memcpy(&pixelType, points.DSM_MemLock(get.hContainer), sizeof pixelType);
+  points.DSM_MemUnlock(get.hContainer);
+  points.DSM_MemFree(get.hContainer);
+  EXPECT_EQ(TW_UINT32{pixelType.Item}, TWPT_GRAY);
+
   ASSERT_EQ(Register(DAT_CALLBACK2), TWRC_SUCCESS);
   ASSERT_EQ(EnableWithoutUi(), TWRC_SUCCESS);
   EXPECT_EQ(gNotice.message, MSG_XFERREADY);
@@ -172,9 +191,6 @@ TEST_F(ManagerTwain2Test, ANoUiScanIsAnnouncedThroughTheCallbackAndNoWindowMessa
   const auto length = static_cast<uint32_t>(TW_INT32{info.ImageLength});
   ASSERT_EQ(width, 150u);
   ASSERT_EQ(length, 113u);
-  TW_ENTRYPOINT points{};
-  points.Size = sizeof points;
-  ASSERT_EQ(Manager(fApp, DAT_ENTRYPOINT, MSG_GET, &points), TWRC_SUCCESS);
   constexpr TW_UINT32 kBuffer = 2048;
   TW_HANDLE buffer = points.DSM_MemAllocate(kBuffer);
   std::vector<uint8_t> image(size_t{width} * length);

@@ -1,10 +1,12 @@
-// A Windows directory longer than the engine takes: no manager is loaded, no
-// source is listed, and the trace says why.
+// A manager the engine cannot take: in a Windows directory longer than it
+// takes (the trace says why), or cut short by an interrupted install. No
+// source is listed and nothing crashes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "twain/trace_log.h"
@@ -14,7 +16,7 @@
 namespace korvel::test {
 namespace {
 
-TEST(EngineWindowsDirectoryTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
+TEST(EngineManagerFileTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
   TwainTestEnvironment env;
   // A real folder with the manager in it, whose path is too long for the engine.
   std::filesystem::path longer = env.WindowsDirectory();
@@ -38,6 +40,21 @@ TEST(EngineWindowsDirectoryTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
   EXPECT_NE(text.find("KVTW_LoadSourceManager : No Windows directory of at most 256 characters"),
             std::string::npos)
       << text;
+}
+
+TEST(EngineManagerFileTest, ATruncatedManagerIsRefusedLikeAMissingOne) {
+  TwainTestEnvironment env;
+  const std::string path = env.ManagerPath();
+  std::string image;
+  {
+    std::ifstream in(path, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // An interrupted install: the first half of the library.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << image.substr(0, image.size() / 2);
+  TKVTwainParams params{nullptr};
+  EXPECT_EQ(params.SourceCount(), 0);
+  params.FreeResources();
 }
 
 }  // namespace
