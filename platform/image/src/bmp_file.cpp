@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "dib_decode.h"
@@ -19,27 +19,24 @@ uint32_t LE32(const uint8_t* p) {
 // The file, read where asked; consecutive reads go on without a seek.
 class TBmpFile {
  public:
-  explicit TBmpFile(const std::string& path) : fPath(path), fFile(std::fopen(path.c_str(), "rb")) {
-    if (fFile == nullptr) throw EKVImageError("Cannot open image file \"" + path + "\"");
+  explicit TBmpFile(const std::string& path) : fPath(path), fFile(path, std::ios::binary) {
+    if (!fFile) throw EKVImageError("Cannot open image file \"" + path + "\"");
   }
-  ~TBmpFile() { std::fclose(fFile); }
-  TBmpFile(const TBmpFile&) = delete;
-  TBmpFile& operator=(const TBmpFile&) = delete;
 
   uint64_t Size() {
-    if (fseeko(fFile, 0, SEEK_END) != 0) Unreadable();
-    const off_t size = ftello(fFile);
-    if (size < 0) Unreadable();
+    fFile.seekg(0, std::ios::end);
+    const std::streamoff size = fFile.tellg();
+    if (!fFile || size < 0) Unreadable();
     fPosition = UINT64_MAX;
     return static_cast<uint64_t>(size);
   }
 
   void Read(uint64_t offset, uint8_t* to, size_t bytes) {
-    if (offset != fPosition && fseeko(fFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (offset != fPosition) fFile.seekg(static_cast<std::streamoff>(offset));
+    fPosition = UINT64_MAX;
+    if (!fFile.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(bytes))) {
       Unreadable();
     }
-    fPosition = UINT64_MAX;
-    if (std::fread(to, 1, bytes, fFile) != bytes) Unreadable();
     fPosition = offset + bytes;
   }
 
@@ -49,7 +46,7 @@ class TBmpFile {
   }
 
   std::string fPath;
-  std::FILE* fFile;
+  std::ifstream fFile;
   uint64_t fPosition = 0;
 };
 
