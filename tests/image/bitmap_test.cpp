@@ -104,6 +104,21 @@ TEST(Bitmap, RefusesBadArguments) {
   EXPECT_THROW(bmp.AlphaScanline(0), EKVImageError);
 }
 
+TEST(Bitmap, UnspecifiedPixelsReadAsZeroAndCopiesOwnTheirPixels) {
+  TKVBitmap bmp;
+  bmp.Allocate(3, 2, kv8g, -1, 0);
+  EXPECT_EQ(bmp.Scanline(1)[2], 0);
+  EXPECT_EQ(bmp.AlphaScanline(1)[2], 0);
+  TKVBitmap copy = bmp;
+  bmp.Scanline(1)[2] = 9;
+  bmp.AlphaScanline(1)[2] = 8;
+  EXPECT_EQ(copy.Scanline(1)[2], 0);
+  EXPECT_EQ(copy.AlphaScanline(1)[2], 0);
+  copy = bmp;
+  EXPECT_EQ(copy.Scanline(1)[2], 9);
+  EXPECT_EQ(copy.AlphaScanline(1)[2], 8);
+}
+
 TEST(Bitmap, AlphaPlaneFollowsCrop) {
   TKVBitmap bmp;
   bmp.Allocate(3, 2, kv24RGB, 0, 10);

@@ -1,16 +1,22 @@
 #include "image/bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "image/image_error.h"
+#include "image/image_limits.h"
 #include "pixel_access.h"
 
 namespace {
 
-// Beyond this many bytes of pixels an image is refused rather than attempted.
-constexpr int64_t kMaxImageBytes = int64_t{1} << 32;
+// A store of the given bytes, each set to value.
+TPixelStore FilledStore(int64_t bytes, int32_t value) {
+  TPixelStore store(static_cast<size_t>(bytes));
+  if (value > 0) std::memset(store.data(), value, store.size());
+  return store;
+}
 
 int64_t RowLenOf(int64_t width, TKVPixelFormat format) {
   return (width * BitsPerPixelOf(format) + 31) / 32 * 4;
@@ -45,16 +51,16 @@ void TKVBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat
   if (FillValue < -1 || FillValue > 255)
     throw EKVImageError("Invalid fill value " + std::to_string(FillValue));
   if (Alpha < 0 || Alpha > 255) throw EKVImageError("Invalid alpha value " + std::to_string(Alpha));
+  CheckImagePixels(ImageWidth, ImageHeight);
   int64_t rowLen = RowLenOf(ImageWidth, ImagePixelFormat);
-  // Sizes are compared before they are multiplied, so nothing overflows.
-  int64_t most = ImageHeight == 0 ? kMaxImageBytes : kMaxImageBytes / ImageHeight;
-  if (rowLen > most || (Alpha != 255 && ImageWidth > most))
+  if (rowLen > INT32_MAX)
     throw EKVImageError("Image too large: " + std::to_string(ImageWidth) + "x" +
                         std::to_string(ImageHeight));
-  int64_t bytes = rowLen * ImageHeight;
-  int64_t alphaBytes = Alpha == 255 ? 0 : int64_t{ImageWidth} * ImageHeight;
-  fData.assign(static_cast<size_t>(bytes), static_cast<uint8_t>(FillValue < 0 ? 0 : FillValue));
-  fAlpha.assign(static_cast<size_t>(alphaBytes), static_cast<uint8_t>(Alpha));
+  TPixelStore data = FilledStore(rowLen * ImageHeight, FillValue);
+  TPixelStore alpha =
+      Alpha == 255 ? TPixelStore() : FilledStore(int64_t{ImageWidth} * ImageHeight, Alpha);
+  fData = std::move(data);
+  fAlpha = std::move(alpha);
   fWidth = ImageWidth;
   fHeight = ImageHeight;
   fRowLen = static_cast<int32_t>(rowLen);
@@ -130,7 +136,7 @@ void TKVBitmap::Crop(const RECT& Rect, TKVRGB FillColor) {
   TKVBitmap cropped;
   cropped.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), fPixelFormat, -1);
   cropped.Fill(FillColor);
-  if (HasAlphaChannel()) cropped.fAlpha.assign(static_cast<size_t>(width * height), 255);
+  if (HasAlphaChannel()) cropped.fAlpha = FilledStore(width * height, 255);
   // The part of the rectangle that lies inside the image.
   int64_t x0 = std::max<int64_t>(Rect.left, 0), x1 = std::min<int64_t>(Rect.left + width, fWidth);
   int64_t y0 = std::max<int64_t>(Rect.top, 0), y1 = std::min<int64_t>(Rect.top + height, fHeight);

@@ -2,12 +2,15 @@
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+// jerror.h after jpeglib.h, which it builds on.
+#include <jerror.h>
 
 #include <memory>
 #include <vector>
 
 #include "file_readers.h"
 #include "image/image_error.h"
+#include "image/image_limits.h"
 
 namespace kvimage {
 namespace {
@@ -27,6 +30,13 @@ void OnJpegError(j_common_ptr info) {
 }
 
 void OnJpegMessage(j_common_ptr) {}
+
+// Image data that ends early is an error: libjpeg would only warn and invent
+// the missing rows.
+void OnJpegEmit(j_common_ptr info, int level) {
+  int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) OnJpegError(info);
+}
 
 bool ReadHeader(jpeg_decompress_struct& info, TJpegErrors& errors, FILE* file) {
   if (setjmp(errors.jump)) return false;
@@ -63,6 +73,7 @@ class TJpegReader {
     fInfo.err = jpeg_std_error(&fErrors.manager);
     fErrors.manager.error_exit = OnJpegError;
     fErrors.manager.output_message = OnJpegMessage;
+    fErrors.manager.emit_message = OnJpegEmit;
     fErrors.message[0] = 0;
   }
   TJpegReader(const TJpegReader&) = delete;
@@ -71,6 +82,7 @@ class TJpegReader {
 
   TFileImage Read() {
     Check(ReadHeader(fInfo, fErrors, fFile.get()));
+    CheckImagePixels(fInfo.image_width, fInfo.image_height);
     bool grey = fInfo.jpeg_color_space == JCS_GRAYSCALE;
     if (fInfo.jpeg_color_space == JCS_CMYK || fInfo.jpeg_color_space == JCS_YCCK)
       throw EKVImageError("JPEG: CMYK images are not supported");
@@ -79,8 +91,6 @@ class TJpegReader {
     image.samplesPerPixel = fInfo.num_components;
     ReadResolution(image);
     Check(Start(fInfo, fErrors, grey ? JCS_GRAYSCALE : JCS_EXT_BGR));
-    if (fInfo.output_width > INT32_MAX || fInfo.output_height > INT32_MAX)
-      throw EKVImageError("JPEG: image too large");
     TKVBitmap& bitmap = image.bitmap;
     bitmap.Allocate(int32_t(fInfo.output_width), int32_t(fInfo.output_height),
                     grey ? kv8g : kv24RGB, -1);

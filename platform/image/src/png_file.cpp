@@ -9,6 +9,7 @@
 
 #include "file_readers.h"
 #include "image/image_error.h"
+#include "image/image_limits.h"
 #include "pixel_access.h"
 
 namespace kvimage {
@@ -37,8 +38,9 @@ bool ReadInfo(TPngState& s, FILE* file) {
   return true;
 }
 
-// Sets the transforms for the target layout; returns the row size they give.
-bool Transform(TPngState& s, bool wantAlpha, size_t& rowBytes) {
+// Sets the transforms for the target layout; returns the row size they give
+// and the number of interlace passes.
+bool Transform(TPngState& s, bool wantAlpha, size_t& rowBytes, int& passes) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_byte colorType = png_get_color_type(s.png, s.info);
   png_byte depth = png_get_bit_depth(s.png, s.info);
@@ -49,7 +51,7 @@ bool Transform(TPngState& s, bool wantAlpha, size_t& rowBytes) {
   // 16-bit colour stays red, green, blue in native words; 8-bit colour becomes blue, green, red.
   if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(s.png);
   if ((colorType & PNG_COLOR_MASK_COLOR) && depth <= 8) png_set_bgr(s.png);
-  png_set_interlace_handling(s.png);
+  passes = png_set_interlace_handling(s.png);
   png_read_update_info(s.png, s.info);
   rowBytes = png_get_rowbytes(s.png, s.info);
   return true;
@@ -58,6 +60,18 @@ bool Transform(TPngState& s, bool wantAlpha, size_t& rowBytes) {
 bool ReadRows(TPngState& s, png_bytepp rows) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_read_image(s.png, rows);
+  png_read_end(s.png, nullptr);
+  return true;
+}
+
+bool ReadRow(TPngState& s, png_bytep row) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_read_row(s.png, row, nullptr);
+  return true;
+}
+
+bool ReadEnd(TPngState& s) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
   png_read_end(s.png, nullptr);
   return true;
 }
@@ -89,7 +103,7 @@ class TPngReader {
     png_byte depth = png_get_bit_depth(fState.png, fState.info);
     bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 ||
                  png_get_valid(fState.png, fState.info, PNG_INFO_tRNS) != 0;
-    if (width > INT32_MAX || height > INT32_MAX) throw EKVImageError("PNG: image too large");
+    CheckImagePixels(width, height);
 
     TFileImage image;
     image.bitsPerSample = depth;
@@ -101,9 +115,10 @@ class TPngReader {
     TKVBitmap& bitmap = image.bitmap;
     bitmap.Allocate(int32_t(width), int32_t(height), format, -1, alpha ? 0 : 255);
     size_t rowBytes = 0;
-    Check(Transform(fState, alpha, rowBytes));
+    int passes = 1;
+    Check(Transform(fState, alpha, rowBytes, passes));
     if (alpha)
-      ReadWithAlpha(bitmap, rowBytes);
+      ReadWithAlpha(bitmap, rowBytes, passes);
     else
       ReadDirect(bitmap, rowBytes);
     return image;
@@ -146,8 +161,9 @@ class TPngReader {
     Check(ReadRows(fState, rows.data()));
   }
 
-  // Reads interleaved samples with alpha, then splits them into pixels and alpha plane.
-  void ReadWithAlpha(TKVBitmap& bitmap, size_t rowBytes) {
+  // Reads interleaved samples with alpha and splits them into pixels and
+  // alpha plane: row by row, or after all passes of an interlaced image.
+  void ReadWithAlpha(TKVBitmap& bitmap, size_t rowBytes, int passes) {
     bool words = bitmap.PixelFormat() == kv16g || bitmap.PixelFormat() == kv48RGB;
     size_t colourSamples =
         bitmap.PixelFormat() == kv24RGB || bitmap.PixelFormat() == kv48RGB ? 3 : 1;
@@ -155,13 +171,8 @@ class TPngReader {
     size_t pixelBytes = (colourSamples + 1) * sampleBytes;
     if (rowBytes != size_t(bitmap.Width()) * pixelBytes)
       throw EKVImageError("PNG: unexpected row size");
-    std::vector<uint8_t> data(rowBytes * size_t(bitmap.Height()));
-    std::vector<png_bytep> rows(size_t(bitmap.Height()));
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = data.data() + y * rowBytes;
-    Check(ReadRows(fState, rows.data()));
     size_t colourBytes = colourSamples * sampleBytes;
-    for (int32_t y = 0; y < bitmap.Height(); ++y) {
-      const uint8_t* from = rows[size_t(y)];
+    auto split = [&](const uint8_t* from, int32_t y) {
       uint8_t* to = bitmap.Scanline(y);
       uint8_t* alpha = bitmap.AlphaScanline(y);
       for (int32_t x = 0; x < bitmap.Width(); ++x) {
@@ -169,7 +180,22 @@ class TPngReader {
         std::memcpy(to + size_t(x) * colourBytes, p, colourBytes);
         alpha[x] = words ? HighByte(LoadWord(p + colourBytes)) : p[colourBytes];
       }
+    };
+    if (passes == 1) {
+      std::vector<uint8_t> row(rowBytes);
+      for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        Check(ReadRow(fState, row.data()));
+        split(row.data(), y);
+      }
+      Check(ReadEnd(fState));
+      return;
     }
+    // Not value-initialised: its pages are taken as the passes fill them.
+    std::unique_ptr<uint8_t[]> data(new uint8_t[rowBytes * size_t(bitmap.Height())]);
+    std::vector<png_bytep> rows(size_t(bitmap.Height()));
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = data.get() + y * rowBytes;
+    Check(ReadRows(fState, rows.data()));
+    for (int32_t y = 0; y < bitmap.Height(); ++y) split(rows[size_t(y)], y);
   }
 
   std::unique_ptr<FILE, TFileCloser> fFile;

@@ -1,19 +1,23 @@
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "file_readers.h"
 #include "image/image_error.h"
+#include "image/image_limits.h"
 #include "pixel_access.h"
 
 namespace kvimage {
 namespace {
 
-// The first error libtiff reports while the file is open.
+// The first error libtiff reports since the current step began. libtiff
+// reports trouble it recovers from too, so only a step that fails uses it.
 struct TTiffErrors {
   std::string first;
 };
@@ -42,13 +46,32 @@ struct TOptionsFreer {
 struct TTiffLayout {
   uint32_t width = 0, height = 0;
   uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISWHITE;
-  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint16_t planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
   bool tiled = false;
+  uint32_t rowsPerBlock = 0;  // rows of one strip or one row of tiles
+};
+
+// Ends an RGBA reading however it is left.
+class TRGBAImage {
+ public:
+  TRGBAImage() = default;
+  TRGBAImage(const TRGBAImage&) = delete;
+  TRGBAImage& operator=(const TRGBAImage&) = delete;
+  ~TRGBAImage() {
+    if (fBegun) TIFFRGBAImageEnd(&fImage);
+  }
+  bool Begin(TIFF* tif, char* why) { return fBegun = TIFFRGBAImageBegin(&fImage, tif, 1, why); }
+  TIFFRGBAImage& operator*() { return fImage; }
+  TIFFRGBAImage* operator->() { return &fImage; }
+
+ private:
+  TIFFRGBAImage fImage{};
+  bool fBegun = false;
 };
 
 class TTiffReader {
  public:
-  explicit TTiffReader(const std::string& path) {
+  explicit TTiffReader(const std::string& path) : fPath(path) {
     std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &fErrors);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, nullptr);
@@ -58,6 +81,7 @@ class TTiffReader {
 
   TFileImage Read() {
     TTiffLayout l = Layout();
+    CheckSizes(l);
     TFileImage image;
     image.bitsPerSample = l.bitsPerSample;
     image.samplesPerPixel = l.samplesPerPixel;
@@ -71,9 +95,11 @@ class TTiffReader {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& fallback) const {
-    throw EKVImageError(fErrors.first.empty() ? fallback : fErrors.first);
+  // Raises what, followed by libtiff's reason when it gave one in this step.
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw EKVImageError(fErrors.first.empty() ? what : what + ": " + fErrors.first);
   }
+  void BeginStep() { fErrors.first.clear(); }
 
   TTiffLayout Layout() {
     TTiffLayout l;
@@ -83,11 +109,32 @@ class TTiffReader {
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
     l.tiled = TIFFIsTiled(tif) != 0;
+    if (l.tiled)
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.rowsPerBlock);
+    else
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &l.rowsPerBlock);
+    l.rowsPerBlock = std::clamp<uint32_t>(l.rowsPerBlock, 1, std::max<uint32_t>(l.height, 1));
     if (l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
-      Fail("Invalid TIFF image size");
+      throw EKVImageError("Invalid TIFF image size " + std::to_string(l.width) + "x" +
+                          std::to_string(l.height));
     return l;
+  }
+
+  // Everything the header promises is weighed before memory is taken.
+  void CheckSizes(const TTiffLayout& l) const {
+    CheckImagePixels(l.width, l.height);
+    if (l.compression != COMPRESSION_NONE) return;
+    // However the rows are laid out, uncompressed they hold at least this much.
+    uint64_t rowBytes = (uint64_t{l.width} * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
+    std::error_code error;
+    uint64_t fileSize = std::filesystem::file_size(fPath, error);
+    if (!error && rowBytes > fileSize / l.height)
+      throw EKVImageError("TIFF file too short: its uncompressed " + std::to_string(l.width) + "x" +
+                          std::to_string(l.height) + " image needs more than the " +
+                          std::to_string(fileSize) + " bytes of the file");
   }
 
   void ReadResolution(TFileImage& image) {
@@ -121,6 +168,7 @@ class TTiffReader {
 
   std::vector<TKVRGB> ColorMap(uint16_t bitsPerSample) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    BeginStep();
     if (!TIFFGetField(fTif.get(), TIFFTAG_COLORMAP, &red, &green, &blue))
       Fail("TIFF palette image without a colour map");
     std::vector<TKVRGB> map(size_t{1} << bitsPerSample);
@@ -130,17 +178,19 @@ class TTiffReader {
   }
 
   void ReadScanlines(const TTiffLayout& l, TKVPixelFormat format, TFileImage& image) {
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(l.width), int32_t(l.height), format, -1);
     bool palette = l.photometric == PHOTOMETRIC_PALETTE;
     if (palette) image.colorMap = ColorMap(l.bitsPerSample);
     tmsize_t lineSize = TIFFScanlineSize(fTif.get());
     size_t needed = (size_t(l.width) * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
     if (lineSize <= 0 || size_t(lineSize) < needed) Fail("Invalid TIFF scanline size");
+    TKVBitmap& bitmap = image.bitmap;
+    bitmap.Allocate(int32_t(l.width), int32_t(l.height), format, -1);
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
     bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
     for (uint32_t y = 0; y < l.height; ++y) {
-      if (TIFFReadScanline(fTif.get(), line.data(), y, 0) < 0) Fail("Cannot read TIFF row");
+      BeginStep();
+      if (TIFFReadScanline(fTif.get(), line.data(), y, 0) < 0)
+        Fail("Cannot read TIFF row " + std::to_string(y));
       uint8_t* to = bitmap.Scanline(int32_t(y));
       if (palette) {
         for (uint32_t x = 0; x < l.width; ++x) {
@@ -163,36 +213,58 @@ class TTiffReader {
     }
   }
 
+  // Reads whole strips or rows of tiles at a time, so the raster stays a few
+  // blocks tall and no block is decoded twice.
   void ReadAsRGBA(const TTiffLayout& l, TFileImage& image) {
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(l.width), int32_t(l.height), kv24RGB, -1);
     char why[1024] = "";
+    BeginStep();
     if (!TIFFRGBAImageOK(fTif.get(), why)) Fail(std::string("TIFF image not readable: ") + why);
-    std::vector<uint32_t> raster(size_t(l.width) * l.height);
-    if (!TIFFReadRGBAImageOriented(fTif.get(), l.width, l.height, raster.data(),
-                                   ORIENTATION_TOPLEFT, 0))
-      Fail("Cannot read TIFF image");
-    bool transparent = false;
-    for (uint32_t p : raster) transparent = transparent || TIFFGetA(p) != 255;
-    if (transparent) {
-      TKVBitmap withAlpha;
-      withAlpha.Allocate(int32_t(l.width), int32_t(l.height), kv24RGB, -1, 0);
-      bitmap = std::move(withAlpha);
+    TRGBAImage rgba;
+    if (!rgba.Begin(fTif.get(), why)) Fail(std::string("TIFF image not readable: ") + why);
+    rgba->req_orientation = ORIENTATION_TOPLEFT;
+    bool alpha = rgba->alpha != 0;
+    TKVBitmap& bitmap = image.bitmap;
+    bitmap.Allocate(int32_t(l.width), int32_t(l.height), kv24RGB, -1, alpha ? 0 : 255);
+
+    constexpr uint64_t kChunkPixels = uint64_t{1} << 22;
+    uint64_t blocks = std::max<uint64_t>(1, kChunkPixels / (uint64_t{l.width} * l.rowsPerBlock));
+    uint32_t chunk = uint32_t(std::min<uint64_t>(l.height, blocks * l.rowsPerBlock));
+    // Not value-initialised: its pages are taken as libtiff writes them.
+    std::unique_ptr<uint32_t[]> raster(new uint32_t[size_t(l.width) * chunk]);
+    bool opaque = true;
+    for (uint32_t top = 0; top < l.height; top += chunk) {
+      uint32_t rows = std::min(chunk, l.height - top);
+      rgba->row_offset = int(top);
+      BeginStep();
+      if (!TIFFRGBAImageGet(&*rgba, raster.get(), l.width, rows))
+        Fail("Cannot read TIFF rows " + std::to_string(top) + " to " +
+             std::to_string(top + rows - 1));
+      for (uint32_t r = 0; r < rows; ++r)
+        opaque = StoreRGBARow(raster.get() + size_t(r) * l.width, bitmap, top + r) && opaque;
     }
-    for (uint32_t y = 0; y < l.height; ++y) {
-      uint8_t* to = bitmap.Scanline(int32_t(y));
-      const uint32_t* from = raster.data() + size_t(y) * l.width;
-      for (uint32_t x = 0; x < l.width; ++x) {
-        to[3 * x] = uint8_t(TIFFGetB(from[x]));
-        to[3 * x + 1] = uint8_t(TIFFGetG(from[x]));
-        to[3 * x + 2] = uint8_t(TIFFGetR(from[x]));
-      }
-      if (transparent)
-        for (uint32_t x = 0; x < l.width; ++x)
-          bitmap.AlphaScanline(int32_t(y))[x] = uint8_t(TIFFGetA(from[x]));
-    }
+    // An alpha channel that hides nothing is no transparency.
+    if (alpha && opaque) bitmap.RemoveAlphaChannel();
   }
 
+  // Returns whether every pixel of the row is opaque.
+  static bool StoreRGBARow(const uint32_t* from, TKVBitmap& bitmap, uint32_t y) {
+    uint8_t* to = bitmap.Scanline(int32_t(y));
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      to[3 * x] = uint8_t(TIFFGetB(from[x]));
+      to[3 * x + 1] = uint8_t(TIFFGetG(from[x]));
+      to[3 * x + 2] = uint8_t(TIFFGetR(from[x]));
+    }
+    if (!bitmap.HasAlphaChannel()) return true;
+    bool opaque = true;
+    uint8_t* alpha = bitmap.AlphaScanline(int32_t(y));
+    for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      alpha[x] = uint8_t(TIFFGetA(from[x]));
+      opaque = opaque && alpha[x] == 255;
+    }
+    return opaque;
+  }
+
+  std::string fPath;
   TTiffErrors fErrors;
   std::unique_ptr<TIFF, TTiffCloser> fTif;
 };

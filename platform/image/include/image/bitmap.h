@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "image/pixel_store.h"
 #include "win/types.h"
 
 enum TKVPixelFormat : int32_t { kvNone, kv1g, kv8g, kv16g, kv24RGB, kv48RGB };
@@ -29,8 +29,9 @@ class TKVBitmap {
   // Gives Width x Height pixels of the format. FillValue -1 leaves the pixels
   // unspecified (they read as 0), 0 to 255 sets every byte to it. Alpha 255
   // (opaque) keeps no alpha plane; 0 to 254 creates one set to that value.
-  // Raises EKVImageError for negative sizes, images beyond the size limit and
-  // values outside those ranges.
+  // Memory of pixels left unspecified or 0 is taken as rows are written.
+  // Raises EKVImageError for negative sizes, images beyond KVMaxImagePixels()
+  // and values outside those ranges, and then leaves the image as it was.
   void Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
                 int32_t FillValue = 0, int32_t Alpha = 255);
   // Back to an empty image without pixel format.
@@ -54,7 +55,7 @@ class TKVBitmap {
   // Width bytes per row, 255 = opaque; raises EKVImageError without an alpha plane.
   uint8_t* AlphaScanline(int32_t row);
   const uint8_t* AlphaScanline(int32_t row) const;
-  void RemoveAlphaChannel() { fAlpha.clear(); }
+  void RemoveAlphaChannel() { fAlpha = TPixelStore(); }
 
   // 8-bit colour of a pixel (16-bit samples by their high byte); outside the
   // image raises EKVImageError.
@@ -70,8 +71,8 @@ class TKVBitmap {
   size_t RowOffset(int32_t row) const;
   void CheckPixel(int32_t x, int32_t y) const;
 
-  std::vector<uint8_t> fData;
-  std::vector<uint8_t> fAlpha;
+  TPixelStore fData;
+  TPixelStore fAlpha;
   int32_t fWidth = 0;
   int32_t fHeight = 0;
   int32_t fRowLen = 0;
