@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "sources/virtual/library_folder.h"
 
@@ -29,10 +30,17 @@ std::string ProfileFolder() {
   return folder ? *folder + "/korvel_virtual" : "korvel_virtual";
 }
 
+// A folder that cannot be read gives no device and a log line; nothing
+// escapes into the manager's listing.
 std::vector<DeviceProfile> ReadProfiles() {
-  LoadedProfiles loaded = LoadProfiles(ProfileFolder());
-  for (const std::string& error : loaded.errors) LogLine(error);
-  return std::move(loaded.profiles);
+  try {
+    LoadedProfiles loaded = LoadProfiles(ProfileFolder());
+    for (const std::string& error : loaded.errors) LogLine(error);
+    return std::move(loaded.profiles);
+  } catch (const std::exception& e) {
+    LogLine("cannot read the profiles in " + ProfileFolder() + ": " + e.what());
+    return {};
+  }
 }
 
 }  // namespace vscan

@@ -7,15 +7,26 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 namespace vscan {
 
 namespace {
 
 constexpr int32_t kMaxSide = 100000;
+// Enough for a letter page at 1200 dpi; each pixel takes six bytes.
+constexpr int64_t kMaxPixels = 150'000'000;
 constexpr Fixed kDefaultDpi = Fixed::FromInt(300);
+
+std::optional<Error> CheckPixels(int64_t width, int64_t height) {
+  if (width * height <= kMaxPixels) return std::nullopt;
+  return Error{"image of " + std::to_string(width) + "x" + std::to_string(height) +
+               " pixels is larger than " + std::to_string(kMaxPixels) + " pixels"};
+}
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -24,10 +35,12 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 
 uint16_t Widen(uint8_t v) { return static_cast<uint16_t>(v * 257); }
 
-// Pixels per metre to dots per inch, or the fallback when not given.
+// Pixels per metre to dots per inch, or the fallback when not given or
+// beyond what a resolution can hold.
 Fixed DpiFromPerMetre(uint32_t perMetre, Fixed fallback) {
-  if (perMetre == 0 || perMetre > 10000000) return fallback;
-  return Fixed::FromRaw(static_cast<int32_t>((int64_t{perMetre} * 254 * 65536 + 5000) / 10000));
+  const int64_t raw = (int64_t{perMetre} * 254 * 65536 + 5000) / 10000;
+  if (raw <= 0 || raw > INT32_MAX) return fallback;
+  return Fixed::FromRaw(static_cast<int32_t>(raw));
 }
 
 Result<std::shared_ptr<const GlassImage>> ReadBmp(const std::vector<uint8_t>& file, Fixed dpi) {
@@ -49,11 +62,14 @@ Result<std::shared_ptr<const GlassImage>> ReadBmp(const std::vector<uint8_t>& fi
   }
   const bool bottomUp = rawHeight > 0;
   const int32_t height = bottomUp ? rawHeight : -rawHeight;
+  if (auto tooLarge = CheckPixels(width, height)) return *tooLarge;
   if (bitCount == 8 && (colours == 0 || colours > 256)) colours = 256;
   const size_t tableOffset = 14 + size_t{infoSize};
+  const size_t tableEnd = tableOffset + (bitCount == 8 ? 4 * size_t{colours} : 0);
   const size_t stride = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
-  if ((bitCount == 8 && tableOffset + 4 * size_t{colours} > file.size()) ||
-      bitsOffset > file.size() || stride * height > file.size() - bitsOffset) {
+  if (tableEnd > file.size()) return Error{"BMP file is truncated"};
+  if (bitsOffset < tableEnd) return Error{"BMP pixel data starts inside its header"};
+  if (bitsOffset > file.size() || stride * height > file.size() - bitsOffset) {
     return Error{"BMP file is truncated"};
   }
   std::vector<Rgb16> pixels(static_cast<size_t>(width) * height);
@@ -86,6 +102,29 @@ struct PngReader {
   }
 };
 
+void SamplesOf(const std::vector<Rgb16>& pixels, size_t first, size_t width,
+               std::vector<uint16_t>& row) {
+  for (size_t x = 0; x < width; ++x) {
+    const Rgb16& p = pixels[first + x];
+    row[3 * x] = p.r;
+    row[3 * x + 1] = p.g;
+    row[3 * x + 2] = p.b;
+  }
+}
+
+// Appends the row when it is new, else writes it over the one stored.
+void StoreRow(const std::vector<uint16_t>& row, size_t first, size_t width,
+              std::vector<Rgb16>& pixels) {
+  for (size_t x = 0; x < width; ++x) {
+    const Rgb16 p{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    if (first + x == pixels.size()) {
+      pixels.push_back(p);
+    } else {
+      pixels[first + x] = p;
+    }
+  }
+}
+
 [[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
@@ -97,7 +136,8 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
   if (!r.png) return Error{"out of memory"};
   r.info = png_create_info_struct(r.png);
   if (!r.info) return Error{"out of memory"};
-  std::vector<uint16_t> samples;
+  std::vector<uint16_t> row;
+  std::vector<Rgb16> pixels;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   if (setjmp(png_jmpbuf(r.png))) return Error{"PNG file is not valid"};
@@ -108,18 +148,27 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
     return Error{"PNG size is not supported"};
   }
+  if (auto tooLarge = CheckPixels(width, height)) return *tooLarge;
   png_set_expand(r.png);
   png_set_gray_to_rgb(r.png);
   png_set_strip_alpha(r.png);
   png_set_expand_16(r.png);
   png_set_swap(r.png);
+  const int passes = png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
   if (png_get_rowbytes(r.png, r.info) != size_t{width} * 6)
     return Error{"PNG layout is not supported"};
-  samples.resize(size_t{width} * height * 3);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    png_read_row(r.png, reinterpret_cast<png_bytep>(samples.data() + size_t{y} * width * 3),
-                 nullptr);
+  // Reserved, not filled: the pages are taken as the first pass's rows arrive.
+  pixels.reserve(size_t{width} * height);
+  row.resize(size_t{width} * 3);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      const size_t first = size_t{y} * width;
+      // Later passes add their pixels to what the earlier ones left.
+      if (pass > 0) SamplesOf(pixels, first, width, row);
+      png_read_row(r.png, reinterpret_cast<png_bytep>(row.data()), nullptr);
+      StoreRow(row, first, width, pixels);
+    }
   }
   png_uint_32 resX = 0;
   png_uint_32 resY = 0;
@@ -128,10 +177,6 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
     resX = 0;
     resY = 0;
   }
-  std::vector<Rgb16> pixels(size_t{width} * height);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = Rgb16{samples[3 * i], samples[3 * i + 1], samples[3 * i + 2]};
-  }
   const Fixed dpiX = dpi.raw > 0 ? dpi : DpiFromPerMetre(resX, kDefaultDpi);
   const Fixed dpiY = dpi.raw > 0 ? dpi : DpiFromPerMetre(resY, dpiX);
   return std::shared_ptr<const GlassImage>(std::make_shared<GlassImage>(
@@ -139,34 +184,8 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
 }
 
 #endif
-}  // namespace
 
-GlassImage::GlassImage(int32_t width, int32_t height, Fixed dpiX, Fixed dpiY,
-                       std::vector<Rgb16> pixels)
-    : fWidth(width), fHeight(height), fDpiX(dpiX), fDpiY(dpiY), fPixels(std::move(pixels)) {}
-
-Rgb16 GlassImage::At(int64_t x, int64_t y) const {
-  constexpr Rgb16 kWhite{65535, 65535, 65535};
-  if (x < 0 || y < 0) return kWhite;
-  const int64_t px = x * fDpiX.raw >> 32;
-  const int64_t py = y * fDpiY.raw >> 32;
-  if (px >= fWidth || py >= fHeight) return kWhite;
-  return fPixels[static_cast<size_t>(py * fWidth + px)];
-}
-
-int32_t GlassImage::ColumnAt(int64_t x) const {
-  if (x < 0) return -1;
-  const int64_t px = x * fDpiX.raw >> 32;
-  return px < fWidth ? static_cast<int32_t>(px) : -1;
-}
-
-int32_t GlassImage::RowAt(int64_t y) const {
-  if (y < 0) return -1;
-  const int64_t py = y * fDpiY.raw >> 32;
-  return py < fHeight ? static_cast<int32_t>(py) : -1;
-}
-
-Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path, Fixed dpi) {
+Result<std::shared_ptr<const GlassImage>> ReadGlassImage(const std::string& path, Fixed dpi) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error{"cannot open " + path};
   std::array<char, 8> magic{};
@@ -185,6 +204,42 @@ Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path
   return Error{path + " is not a BMP file, the only glass image this build reads"};
 #endif
   return Error{path + " is neither a BMP nor a PNG file"};
+}
+
+}  // namespace
+
+GlassImage::GlassImage(int32_t width, int32_t height, Fixed dpiX, Fixed dpiY,
+                       std::vector<Rgb16> pixels)
+    : fWidth(width), fHeight(height), fDpiX(dpiX), fDpiY(dpiY), fPixels(std::move(pixels)) {}
+
+Rgb16 GlassImage::At(int64_t x, int64_t y) const {
+  constexpr Rgb16 kWhite{65535, 65535, 65535};
+  if (x < 0 || y < 0) return kWhite;
+  const int64_t px = x * fDpiX.raw >> 32;
+  const int64_t py = y * fDpiY.raw >> 32;
+  if (px < 0 || py < 0 || px >= fWidth || py >= fHeight) return kWhite;
+  return fPixels[static_cast<size_t>(py * fWidth + px)];
+}
+
+int32_t GlassImage::ColumnAt(int64_t x) const {
+  if (x < 0) return -1;
+  const int64_t px = x * fDpiX.raw >> 32;
+  return px >= 0 && px < fWidth ? static_cast<int32_t>(px) : -1;
+}
+
+int32_t GlassImage::RowAt(int64_t y) const {
+  if (y < 0) return -1;
+  const int64_t py = y * fDpiY.raw >> 32;
+  return py >= 0 && py < fHeight ? static_cast<int32_t>(py) : -1;
+}
+
+// Whatever goes wrong, out of memory included, costs this image only.
+Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path, Fixed dpi) {
+  try {
+    return ReadGlassImage(path, dpi);
+  } catch (const std::exception& e) {
+    return Error{path + ": " + e.what()};
+  }
 }
 
 }  // namespace vscan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -574,6 +575,29 @@ Result<DeviceProfile> ParseProfile(const std::string& text, const std::string& f
   return profile;
 }
 
+namespace {
+
+// One profile and its glass image, or the line that says why not.
+Result<DeviceProfile> LoadProfile(const std::filesystem::path& path, const std::string& directory) {
+  const std::string name = path.filename().string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return Error{name + ": cannot be read"};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto parsed = ParseProfile(text, name);
+  if (!parsed) return parsed;
+  DeviceProfile profile = std::move(parsed).value();
+  profile.directory = directory;
+  if (!profile.glassImagePath.empty()) {
+    const auto image = std::filesystem::path(directory) / profile.glassImagePath;
+    auto glass = LoadGlassImage(image.string(), profile.glassImageDpi);
+    if (!glass) return Error{name + ": glass_image: " + glass.error()};
+    profile.glassImage = glass.value();
+  }
+  return profile;
+}
+
+}  // namespace
+
 LoadedProfiles LoadProfiles(const std::string& directory) {
   namespace fs = std::filesystem;
   LoadedProfiles loaded;
@@ -587,30 +611,18 @@ LoadedProfiles LoadProfiles(const std::string& directory) {
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   for (const fs::path& path : files) {
-    const std::string name = path.filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-      loaded.errors.push_back(name + ": cannot be read");
-      continue;
+    Result<DeviceProfile> profile = Error{};
+    try {
+      profile = LoadProfile(path, directory);
+    } catch (const std::exception& e) {
+      // Out of memory or a failing file system costs this profile only.
+      profile = Error{path.filename().string() + ": " + e.what()};
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto parsed = ParseProfile(text, name);
-    if (!parsed) {
-      loaded.errors.push_back(parsed.error());
-      continue;
+    if (profile) {
+      loaded.profiles.push_back(std::move(profile).value());
+    } else {
+      loaded.errors.push_back(profile.error());
     }
-    DeviceProfile profile = std::move(parsed).value();
-    profile.directory = directory;
-    if (!profile.glassImagePath.empty()) {
-      const fs::path image = fs::path(directory) / profile.glassImagePath;
-      auto glass = LoadGlassImage(image.string(), profile.glassImageDpi);
-      if (!glass) {
-        loaded.errors.push_back(name + ": glass_image: " + glass.error());
-        continue;
-      }
-      profile.glassImage = glass.value();
-    }
-    loaded.profiles.push_back(std::move(profile));
   }
   return loaded;
 }
