@@ -42,12 +42,17 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
     fs::create_directories(fs::path(SourcesDirectory()) / "korvel_virtual");
     fs::create_directories(ConfigDirectory());
     fs::create_directories(StandardSourcesDirectory());
+    fs::create_directories(SaneConfigDirectory());
+    // No backend unless a test asks for SANE's test backend: the machine's
+    // own scanners never show up in a test.
+    WriteFile(fs::path(SaneConfigDirectory()) / "dll.conf", "");
     CopyBuiltFiles(options);
     SetVariable("KORVEL_WINDIR", WindowsDirectory());
     SetVariable("XDG_CONFIG_HOME", ConfigDirectory());
     SetVariable("KORVEL_VSCAN_JOURNAL", JournalPath());
     SetVariable("KORVEL_DSM_LOG", ManagerLogPath());
     SetVariable("KORVEL_DSM_STANDARD_DIR", StandardSourcesDirectory());
+    SetVariable("SANE_CONFIG_DIR", SaneConfigDirectory());
     SetUserSelect("default");
   } catch (...) {
     std::error_code ignored;
@@ -84,6 +89,11 @@ std::string TwainTestEnvironment::ManagerLogPath() const { return (fRoot / "dsm.
 
 std::string TwainTestEnvironment::StandardSourcesDirectory() const {
   return (fRoot / "standard_twain").string();
+std::string TwainTestEnvironment::SaneConfigDirectory() const { return (fRoot / "sane").string(); }
+
+void TwainTestEnvironment::UseSaneTestBackend(const std::string& testConf) {
+  WriteFile(fs::path(SaneConfigDirectory()) / "dll.conf", "test\n");
+  WriteFile(fs::path(SaneConfigDirectory()) / "test.conf", testConf);
 }
 
 std::string TwainTestEnvironment::ManagerPath() const {

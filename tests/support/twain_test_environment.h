@@ -33,11 +33,15 @@ class TwainTestEnvironment {
   // The manager's standard folder of sources (KORVEL_DSM_STANDARD_DIR), empty
   // at first, so no source installed on the machine takes part.
   std::string StandardSourcesDirectory() const;
+  std::string SaneConfigDirectory() const;  // SANE_CONFIG_DIR, with no backend in dll.conf
 
   // Writes twain_32/korvel_virtual/<fileName>; fileName is a plain file name.
   void AddProfile(const std::string& fileName, const std::string& text);
   // Copies a further source library (a test's own *.ds) into twain_32/.
   void AddSourceLibrary(const std::string& path);
+  // Names SANE's own test backend in dll.conf, configured by `testConf`
+  // (the lines of its test.conf).
+  void UseSaneTestBackend(const std::string& testConf);
   // Steers the manager's non-interactive selection: a product name, "cancel"
   // or "default".
   void SetUserSelect(const std::string& choice);

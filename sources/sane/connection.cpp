@@ -1,0 +1,409 @@
+#include "sources/sane/connection.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "sources/sane/image_files.h"
+#include "sources/sane/notice.h"
+#include "sources/sane/sane_log.h"
+#include "sources/sane/status_map.h"
+#include "win/files.h"
+
+namespace ksane {
+namespace {
+
+using namespace twain;
+
+// The buffer the source prefers: whole rows, about this many bytes.
+constexpr uint32_t kPreferredBuffer = 1 << 20;
+constexpr uint32_t kLargestBuffer = 64u << 20;
+constexpr const char* kDefaultFileName = "korvel_sane.bmp";
+
+std::string PosixPath(const std::string& path) {
+  char* converted = KorvelPosixPath(path.c_str());
+  if (converted == nullptr) return path;
+  std::string result = converted;
+  std::free(converted);
+  return result;
+}
+
+TW_FIX32 ToFix32(double value) {
+  const auto raw = static_cast<int32_t>(std::lround(value * 65536.0));
+  return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
+}
+
+double FromFix32(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
+
+}  // namespace
+
+struct Connection::Route {
+  uint32_t dg;
+  uint16_t dat;
+  uint16_t msg;
+  int minState;
+  int maxState;
+  Reply (Connection::*handler)(uint16_t msg, void* data);
+};
+
+const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16_t msg) {
+  static const std::array<Route, 28> kRoutes{{
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, 4, 7, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 4, 4, &Connection::Capability},
+      {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, 4, 4, &Connection::Capability},
+      {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 5, 7, &Connection::Event},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 4, 7, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6, 7, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 6, 6, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, 6, 6, &Connection::PendingTransfers},
+      {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 4, 6, &Connection::SetupMemory},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &Connection::SetupFile},
+      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, 4, 4, &Connection::SetupFile},
+      {DG_CONTROL, DAT_STATUS, MSG_GET, 4, 7, &Connection::Status},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &Connection::UserInterface},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 4, 4, &Connection::UserInterface},
+      {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &Connection::UserInterface},
+      {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, 6, 7, &Connection::ImageInfo},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, 4, 6, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, 4, 6, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, 4, 4, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, 4, 4, &Connection::ImageLayout},
+      {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 6, 7, &Connection::MemoryTransfer},
+      {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, 6, 6, &Connection::NativeTransfer},
+      {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, 6, 6, &Connection::FileTransfer},
+  }};
+  for (const Route& route : kRoutes) {
+    if (route.dg == dg && route.dat == dat && route.msg == msg) return &route;
+  }
+  return nullptr;
+}
+
+Connection::Connection(uint32_t id, NamedDevice device, std::unique_ptr<DeviceHandle> handle)
+    : fId(id),
+      fDevice(std::move(device)),
+      fHandle(std::move(handle)),
+      fOptions(fHandle->Get()),
+      fScan(fOptions, fHandle->Get()),
+      fCapabilities(fScan),
+      fDefaultFrame(fScan.CurrentFrame()),
+      fFileName(kDefaultFileName) {}
+
+Connection::~Connection() { Disable(); }
+
+Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+  Reply reply;
+  const Route* route = FindRoute(dg, dat, msg);
+  if (route == nullptr) {
+    reply = Reply::Failure(TWCC_BADPROTOCOL);
+  } else if (fState < route->minState || fState > route->maxState) {
+    reply = Reply::Failure(TWCC_SEQERROR);
+  } else if (data == nullptr && dat != DAT_IMAGEFILEXFER) {
+    reply = Reply::Failure(TWCC_BADVALUE);
+  } else {
+    try {
+      reply = (this->*route->handler)(msg, data);
+    } catch (const std::bad_alloc&) {
+      Log("out of memory for " + fDevice.productName);
+      reply = Reply::Failure(TWCC_LOWMEMORY);
+    }
+  }
+  if (dat != DAT_STATUS) {
+    fLastCondition = reply.cc;
+    if (reply.cc == TWCC_SUCCESS) fLastReason.clear();
+  }
+  return reply;
+}
+
+Reply Connection::Capability(uint16_t msg, void* data) {
+  auto& capability = *static_cast<TW_CAPABILITY*>(data);
+  switch (msg) {
+    case MSG_SET:
+      return fCapabilities.Set(capability);
+    case MSG_RESET:
+      return fCapabilities.Reset(capability);
+    default:
+      return fCapabilities.Get(msg, capability);
+  }
+}
+
+Reply Connection::Event(uint16_t, void* data) {
+  auto& event = *static_cast<TW_EVENT*>(data);
+  event.TWMessage = MSG_NULL;
+  if (event.pEvent == nullptr) return Reply::Code(TWRC_NOTDSEVENT);
+  const std::optional<Notice> notice = NoticeOf(*static_cast<const MSG*>(event.pEvent), fId);
+  if (!notice) return Reply::Code(TWRC_NOTDSEVENT);
+  if (notice->session == fSession) {
+    if (notice->message != MSG_XFERREADY) {
+      event.TWMessage = notice->message;
+    } else if (fState == 5) {
+      fPagesEnded = 0;
+      fStopFeeder = false;
+      fImage.reset();
+      fNextPage.reset();
+      fState = 6;
+      event.TWMessage = MSG_XFERREADY;
+    }
+  }
+  return Reply::Code(TWRC_DSEVENT);
+}
+
+uint16_t Connection::PendingCount() const {
+  if (fState < 6) return 0;
+  // A feeder's pages are known only as the device starts them.
+  return fScan.FeederSelected() ? 0xFFFF : 1;
+}
+
+Reply Connection::PendingTransfers(uint16_t msg, void* data) {
+  auto& pending = *static_cast<TW_PENDINGXFERS*>(data);
+  switch (msg) {
+    case MSG_ENDXFER:
+      EndImage();
+      break;
+    case MSG_RESET:
+      EndBatch();
+      break;
+    case MSG_STOPFEEDER:
+      fStopFeeder = true;
+      break;
+    default:
+      break;
+  }
+  pending.Count = PendingCount();
+  pending.EOJ = 0;
+  return Reply::Success();
+}
+
+Reply Connection::SetupMemory(uint16_t, void* data) {
+  auto& sizes = *static_cast<TW_SETUPMEMXFER*>(data);
+  uint32_t row = 1;
+  if (fImage) {
+    row = fImage->RowBytes();
+  } else if (SANE_Parameters p{}; sane_get_parameters(fHandle->Get(), &p) == SANE_STATUS_GOOD) {
+    const ShapeCheck shape = CheckParameters(p);
+    if (shape.shape) row = shape.shape->frames == Frames::threePass ? shape.shape->packedBytes
+                                                                   : shape.shape->lineBytes;
+  }
+  sizes.MinBufSize = row;
+  sizes.Preferred = std::max(row, kPreferredBuffer / row * row);
+  sizes.MaxBufSize = std::max(row, kLargestBuffer / row * row);
+  return Reply::Success();
+}
+
+Reply Connection::SetupFile(uint16_t msg, void* data) {
+  auto& setup = *static_cast<TW_SETUPFILEXFER*>(data);
+  if (msg == MSG_SET) {
+    const size_t length = strnlen(setup.FileName, sizeof setup.FileName);
+    if (length == 0 || length == sizeof setup.FileName || !IsWritableFormat(setup.Format)) {
+      return Reply::Failure(TWCC_BADVALUE);
+    }
+    fFileName.assign(setup.FileName, length);
+    fFileFormat = setup.Format;
+    return Reply::Success();
+  }
+  if (msg == MSG_RESET) {
+    fFileName = kDefaultFileName;
+    fFileFormat = TWFF_BMP;
+  }
+  const bool fallback = msg == MSG_GETDEFAULT;
+  const std::string name = fallback ? kDefaultFileName : fFileName;
+  std::memset(setup.FileName, 0, sizeof setup.FileName);
+  std::memcpy(setup.FileName, name.data(), std::min(name.size(), sizeof setup.FileName - 1));
+  setup.Format = fallback ? TWFF_BMP : fFileFormat;
+  setup.VRefNum = 0;
+  return Reply::Success();
+}
+
+Reply Connection::Status(uint16_t, void* data) {
+  auto& status = *static_cast<TW_STATUS*>(data);
+  status.ConditionCode = fLastCondition;
+  status.Data = 0;
+  fLastCondition = TWCC_SUCCESS;
+  return Reply::Success();
+}
+
+Reply Connection::UserInterface(uint16_t msg, void* data) {
+  const auto& ui = *static_cast<const TW_USERINTERFACE*>(data);
+  if (msg == MSG_DISABLEDS) {
+    Disable();
+    return Reply::Success();
+  }
+  return Enable(ui, msg == MSG_ENABLEDSUIONLY);
+}
+
+Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
+  fParent = static_cast<HWND>(ui.hParent);
+  ++fSession;
+  fShowUI = settingsOnly || ui.ShowUI != 0;
+  fSettingsOnly = settingsOnly;
+  fState = 5;
+  if (fShowUI) {
+    fDialog = MakeSourceDialog(fParent);
+    fDialog->Open(fDevice.productName, fOptions, settingsOnly,
+                  [this](DialogAction action) { OnUserAction(action); });
+  } else {
+    Notify(MSG_XFERREADY);
+  }
+  return Reply::Success();
+}
+
+void Connection::Disable() {
+  if (fState >= 6) sane_cancel(fHandle->Get());
+  fDialog.reset();
+  fImage.reset();
+  fNextPage.reset();
+  ++fSession;
+  fShowUI = false;
+  fState = 4;
+}
+
+void Connection::OnUserAction(DialogAction action) {
+  if (fState != 5) return;
+  if (action == DialogAction::cancel) {
+    Notify(MSG_CLOSEDSREQ);
+  } else if (fSettingsOnly) {
+    Notify(MSG_CLOSEDSOK);
+  } else {
+    Notify(MSG_XFERREADY);
+  }
+}
+
+void Connection::Notify(uint16_t message) { PostNotice(fParent, fId, Notice{message, fSession}); }
+
+Reply Connection::Refuse(SANE_Status status, const std::string& why) {
+  fLastReason = why.empty() ? ReasonOf(status) : why;
+  Log(fDevice.productName + ": " + fLastReason);
+  if (status == SANE_STATUS_CANCELLED) return Reply::Code(TWRC_CANCEL);
+  return Reply::Failure(ConditionOf(status, StatusContext::scan));
+}
+
+Reply Connection::CurrentImage(ImageTransfer*& image) {
+  if (!fImage) {
+    PageStart start = fNextPage ? std::move(*fNextPage) : StartPage(fHandle->Get());
+    fNextPage.reset();
+    if (!start.shape) return Refuse(start.status, start.error);
+    const double dpiX = fScan.Resolution(Axis::horizontal).value_or(0);
+    const double dpiY = fScan.Resolution(Axis::vertical).value_or(dpiX);
+    fImage = std::make_unique<ImageTransfer>(fHandle->Get(), *start.shape, dpiX, dpiY);
+  }
+  image = fImage.get();
+  return Reply::Success();
+}
+
+void Connection::EndImage() {
+  const bool faulted = fImage && fImage->Faulted();
+  if (fImage && !fImage->Finished()) {
+    // An image ended early: the device stops the page.
+    sane_cancel(fHandle->Get());
+  }
+  fImage.reset();
+  ++fPagesEnded;
+  const int32_t count = fCapabilities.TransferCount();
+  const bool feeder = fScan.FeederSelected();
+  if (faulted || !feeder || fStopFeeder || (count > 0 && fPagesEnded >= count)) {
+    EndBatch();
+    return;
+  }
+  fNextPage = StartPage(fHandle->Get());
+  if (fNextPage->status == SANE_STATUS_NO_DOCS) {
+    Log(fDevice.productName + ": the feeder is empty");
+    EndBatch();
+    return;
+  }
+  fState = 6;
+}
+
+void Connection::EndBatch() {
+  sane_cancel(fHandle->Get());
+  fImage.reset();
+  fNextPage.reset();
+  fState = 5;
+  if (fShowUI && fDialog) fDialog->TransfersEnded();
+}
+
+Reply Connection::ImageInfo(uint16_t, void* data) {
+  ImageTransfer* image = nullptr;
+  const Reply started = CurrentImage(image);
+  if (image == nullptr) return started;
+  image->Describe(*static_cast<TW_IMAGEINFO*>(data));
+  return Reply::Success();
+}
+
+Reply Connection::ImageLayout(uint16_t msg, void* data) {
+  auto& layout = *static_cast<TW_IMAGELAYOUT*>(data);
+  Reply reply = Reply::Success();
+  if (msg == MSG_SET) {
+    const TW_FRAME& f = layout.Frame;
+    const Frame wanted{fCapabilities.FromUnits(FromFix32(f.Left), Axis::horizontal),
+                       fCapabilities.FromUnits(FromFix32(f.Top), Axis::vertical),
+                       fCapabilities.FromUnits(FromFix32(f.Right), Axis::horizontal),
+                       fCapabilities.FromUnits(FromFix32(f.Bottom), Axis::vertical)};
+    switch (fScan.SetFrame(wanted)) {
+      case Taken::refused:
+        return Reply::Failure(TWCC_BADVALUE);
+      case Taken::changed:
+        reply = Reply::Code(TWRC_CHECKSTATUS);
+        break;
+      case Taken::exact:
+        break;
+    }
+  } else if (msg == MSG_RESET && fDefaultFrame) {
+    fScan.SetFrame(*fDefaultFrame);
+  }
+  const std::optional<Frame> shown = msg == MSG_GETDEFAULT ? fDefaultFrame : fScan.CurrentFrame();
+  if (!shown) return Reply::Failure(TWCC_BADPROTOCOL);
+  layout.Frame = TW_FRAME{ToFix32(fCapabilities.ToUnits(shown->left, Axis::horizontal)),
+                          ToFix32(fCapabilities.ToUnits(shown->top, Axis::vertical)),
+                          ToFix32(fCapabilities.ToUnits(shown->right, Axis::horizontal)),
+                          ToFix32(fCapabilities.ToUnits(shown->bottom, Axis::vertical))};
+  layout.DocumentNumber = 1;
+  layout.PageNumber = static_cast<TW_UINT32>(fPagesEnded + 1);
+  layout.FrameNumber = 1;
+  return reply;
+}
+
+void Connection::AfterTransfer(const Reply& reply) {
+  if (reply.rc != TWRC_FAILURE) {
+    fState = 7;
+  } else if (reply.cc == TWCC_PAPERJAM) {
+    fState = 6;
+  }
+  if (fDialog && fImage) fDialog->Progress(fImage->RowsSent(), fImage->Lines());
+}
+
+Reply Connection::MemoryTransfer(uint16_t, void* data) {
+  if (fState == 7 && (!fImage || fImage->Finished())) return Reply::Failure(TWCC_SEQERROR);
+  ImageTransfer* image = nullptr;
+  const Reply started = CurrentImage(image);
+  if (image == nullptr) return started;
+  const Reply reply = image->NextStrip(*static_cast<TW_IMAGEMEMXFER*>(data));
+  AfterTransfer(reply);
+  return reply;
+}
+
+Reply Connection::NativeTransfer(uint16_t, void* data) {
+  ImageTransfer* image = nullptr;
+  const Reply started = CurrentImage(image);
+  if (image == nullptr) return started;
+  const Reply reply = image->Native(*static_cast<TW_HANDLE*>(data));
+  AfterTransfer(reply);
+  return reply;
+}
+
+Reply Connection::FileTransfer(uint16_t, void*) {
+  ImageTransfer* image = nullptr;
+  const Reply started = CurrentImage(image);
+  if (image == nullptr) return started;
+  const Reply reply = image->File(PosixPath(fFileName), fFileFormat);
+  AfterTransfer(reply);
+  return reply;
+}
+
+}  // namespace ksane

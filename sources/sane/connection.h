@@ -1,0 +1,96 @@
+// One application's connection to one SANE device: TWAIN states 4 to 7, the
+// triplets a source answers, and the batch of pages: one sane_start per
+// page, the next page started when the application ends an image, until the
+// feeder runs empty.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sources/sane/capabilities.h"
+#include "sources/sane/device_handle.h"
+#include "sources/sane/dialog.h"
+#include "sources/sane/identity.h"
+#include "sources/sane/option_set.h"
+#include "sources/sane/page_scan.h"
+#include "sources/sane/scan_options.h"
+#include "sources/sane/transfer.h"
+#include "win/types.h"
+
+namespace ksane {
+
+class Connection {
+ public:
+  Connection(uint32_t id, NamedDevice device, std::unique_ptr<DeviceHandle> handle);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int State() const { return fState; }
+  // For a request the driver itself refuses, so DAT_STATUS tells why.
+  void SetLastCondition(uint16_t cc) { fLastCondition = cc; }
+
+  // A triplet of this connection (not OPENDS or CLOSEDS).
+  Reply Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data);
+
+ private:
+  struct Route;
+  static const Route* FindRoute(uint32_t dg, uint16_t dat, uint16_t msg);
+
+  Reply Capability(uint16_t msg, void* data);
+  Reply Event(uint16_t msg, void* data);
+  Reply PendingTransfers(uint16_t msg, void* data);
+  Reply SetupMemory(uint16_t msg, void* data);
+  Reply SetupFile(uint16_t msg, void* data);
+  Reply Status(uint16_t msg, void* data);
+  Reply UserInterface(uint16_t msg, void* data);
+  Reply ImageInfo(uint16_t msg, void* data);
+  Reply ImageLayout(uint16_t msg, void* data);
+  Reply MemoryTransfer(uint16_t msg, void* data);
+  Reply NativeTransfer(uint16_t msg, void* data);
+  Reply FileTransfer(uint16_t msg, void* data);
+
+  Reply Enable(const twain::TW_USERINTERFACE& ui, bool settingsOnly);
+  void Disable();
+  void OnUserAction(DialogAction action);
+  void Notify(uint16_t message);
+  // The image under way, its page started now when it was not; a failure
+  // when the device does not start it.
+  Reply CurrentImage(ImageTransfer*& image);
+  // Ends the current image and starts the next page if one follows.
+  void EndImage();
+  // Stops the device and goes back to state 5.
+  void EndBatch();
+  void AfterTransfer(const Reply& reply);
+  Reply Refuse(SANE_Status status, const std::string& why);
+  uint16_t PendingCount() const;
+
+  uint32_t fId;
+  NamedDevice fDevice;
+  std::unique_ptr<DeviceHandle> fHandle;
+  OptionSet fOptions;
+  ScanOptions fScan;
+  Capabilities fCapabilities;
+  std::optional<Frame> fDefaultFrame;
+  int fState = 4;
+  uint16_t fLastCondition = 0;
+  std::string fLastReason;
+  HWND fParent = nullptr;
+  uint32_t fSession = 0;
+  bool fShowUI = false;
+  bool fSettingsOnly = false;
+  std::unique_ptr<SourceDialog> fDialog;
+  std::string fFileName;
+  uint16_t fFileFormat = twain::TWFF_BMP;
+  // The batch: pages ended so far, the image under way, the page started
+  // ahead when the application ended the last image.
+  int32_t fPagesEnded = 0;
+  bool fStopFeeder = false;
+  bool fMorePages = false;
+  std::unique_ptr<ImageTransfer> fImage;
+  std::optional<PageStart> fNextPage;
+};
+
+}  // namespace ksane

@@ -1,0 +1,100 @@
+#include "sources/sane/device_list.h"
+
+#include <sane/sane.h>
+
+#include "sources/sane/checked_text.h"
+#include "sources/sane/sane_log.h"
+#include "sources/sane/sane_session.h"
+
+namespace ksane {
+namespace {
+
+constexpr size_t kMaxDevices = 1000;
+
+std::vector<SaneDevice> CopyDevices(const SANE_Device** list) {
+  std::vector<SaneDevice> devices;
+  for (size_t i = 0; list != nullptr && list[i] != nullptr; ++i) {
+    if (i == kMaxDevices) {
+      Log("the backends announce too many devices, list cut");
+      break;
+    }
+    const SANE_Device& d = *list[i];
+    const auto name = CheckedText(d.name);
+    if (!name || name->empty()) {
+      Log("a device without a readable name, skipped");
+      continue;
+    }
+    devices.push_back(SaneDevice{*name, CheckedText(d.vendor).value_or(""),
+                                 CheckedText(d.model).value_or(""),
+                                 CheckedText(d.type).value_or("")});
+  }
+  return devices;
+}
+
+}  // namespace
+
+DeviceList& DeviceList::Instance() {
+  static DeviceList list;
+  return list;
+}
+
+DeviceList::~DeviceList() {
+  if (!fWorker.joinable()) return;
+  std::unique_lock lock(fListing->mutex);
+  if (fListing->running) {
+    // Still inside a backend: it keeps its own hold on the listing and the session.
+    lock.unlock();
+    fWorker.detach();
+  } else {
+    lock.unlock();
+    fWorker.join();
+  }
+}
+
+void DeviceList::Start() {
+  if (fWorker.joinable()) fWorker.join();
+  fListing->running = true;
+  fListing->result.reset();
+  fWorker = std::thread([listing = fListing] {
+    std::vector<SaneDevice> devices;
+    if (const auto session = SaneSession::Acquire()) {
+      const SANE_Device** list = nullptr;
+      const SANE_Status status = sane_get_devices(&list, SANE_FALSE);
+      if (status == SANE_STATUS_GOOD) {
+        devices = CopyDevices(list);
+      } else {
+        Log(std::string("sane_get_devices failed: ") + sane_strstatus(status));
+      }
+    }
+    std::lock_guard lock(listing->mutex);
+    listing->result = std::move(devices);
+    listing->running = false;
+    listing->done.notify_all();
+  });
+}
+
+void DeviceList::TakeResult() {
+  std::unique_lock lock(fListing->mutex);
+  if (!fListing->running && !fListing->result) Start();
+  if (!fListing->done.wait_for(lock, kListingBound, [&] { return !fListing->running; })) {
+    Log("listing the SANE devices takes longer than " + std::to_string(kListingBound.count()) +
+        " s; the devices listed before are kept");
+    return;
+  }
+  fDevices = std::move(*fListing->result);
+  fListing->result.reset();
+  fListed = true;
+  Log("listed " + std::to_string(fDevices.size()) + " SANE device(s)");
+}
+
+const std::vector<SaneDevice>& DeviceList::Refresh() {
+  TakeResult();
+  return fDevices;
+}
+
+const std::vector<SaneDevice>& DeviceList::Devices() {
+  if (!fListed) TakeResult();
+  return fDevices;
+}
+
+}  // namespace ksane

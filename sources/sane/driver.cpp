@@ -1,0 +1,109 @@
+#include "sources/sane/driver.h"
+
+#include <sane/sane.h>
+
+#include <algorithm>
+
+#include "sources/sane/device_list.h"
+#include "sources/sane/sane_log.h"
+#include "sources/sane/sane_session.h"
+#include "sources/sane/status_map.h"
+
+namespace ksane {
+
+using namespace twain;
+
+Driver& Driver::Instance() {
+  static Driver driver;
+  return driver;
+}
+
+TW_UINT16 Driver::Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                        void* data) {
+  return Dispatch(origin, dg, dat, msg, data).rc;
+}
+
+Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                       void* data) {
+  const bool identity = dg == DG_CONTROL && dat == DAT_IDENTITY;
+  if (identity && (msg == MSG_GETFIRST || msg == MSG_GETNEXT)) {
+    return List(msg, static_cast<TW_IDENTITY*>(data));
+  }
+  if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
+  const uint32_t id = origin->Id;  // packed field: copied before passing by reference
+  if (identity && msg == MSG_OPENDS) {
+    const Reply reply = Open(id, static_cast<TW_IDENTITY*>(data));
+    if (fConnections.contains(id)) {
+      fRefusals.erase(id);
+    } else {
+      fRefusals[id] = reply.cc;
+    }
+    return reply;
+  }
+  const auto found = fConnections.find(id);
+  if (found == fConnections.end()) return RefusalStatus(id, dg, dat, msg, data);
+  if (identity && msg == MSG_CLOSEDS) return Close(id);
+  return found->second->Handle(dg, dat, msg, data);
+}
+
+Reply Driver::List(uint16_t msg, TW_IDENTITY* identity) {
+  if (identity == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  if (msg == MSG_GETFIRST) {
+    fListed = NameDevices(DeviceList::Instance().Refresh());
+    fNextListed = 0;
+    fEverListed = true;
+  }
+  if (fNextListed >= fListed.size()) return Reply::Code(TWRC_ENDOFLIST);
+  DescribeDevice(fListed[fNextListed++], *identity);
+  return Reply::Success();
+}
+
+Reply Driver::Open(uint32_t id, TW_IDENTITY* source) {
+  if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
+  if (!fEverListed) {
+    fListed = NameDevices(DeviceList::Instance().Devices());
+    fEverListed = true;
+  }
+  const std::string name = ProductNameOf(*source);
+  const auto device = std::find_if(fListed.begin(), fListed.end(),
+                                   [&](const NamedDevice& d) { return d.productName == name; });
+  if (device == fListed.end()) return Reply::Failure(TWCC_NODS);
+  auto session = SaneSession::Acquire();
+  if (!session) return Reply::Failure(TWCC_BUMMER);
+  SANE_Handle handle = nullptr;
+  const SANE_Status status = sane_open(device->device.name.c_str(), &handle);
+  if (status != SANE_STATUS_GOOD || handle == nullptr) {
+    Log("cannot open " + device->device.name + ": " + ReasonOf(status));
+    return Reply::Failure(status == SANE_STATUS_GOOD ? TWCC_CHECKDEVICEONLINE
+                                                     : ConditionOf(status, StatusContext::open));
+  }
+  DescribeDevice(*device, *source);
+  auto opened = std::make_unique<DeviceHandle>(std::move(session), handle);
+  fConnections.emplace(id, std::make_unique<Connection>(id, *device, std::move(opened)));
+  return Reply::Success();
+}
+
+// Without a connection only the reason of a refused open can be asked, once.
+Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
+  const auto refusal = fRefusals.find(id);
+  const bool status = dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET;
+  if (!status || data == nullptr || refusal == fRefusals.end()) return Reply::Failure(TWCC_BADDEST);
+  auto& record = *static_cast<TW_STATUS*>(data);
+  record.ConditionCode = refusal->second;
+  record.Data = 0;
+  fRefusals.erase(refusal);
+  return Reply::Success();
+}
+
+Reply Driver::Close(uint32_t id) {
+  const auto found = fConnections.find(id);
+  if (found->second->State() != 4) {
+    found->second->SetLastCondition(TWCC_SEQERROR);
+    return Reply::Failure(TWCC_SEQERROR);
+  }
+  fConnections.erase(found);
+  return Reply::Success();
+}
+
+}  // namespace ksane

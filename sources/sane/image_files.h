@@ -1,0 +1,21 @@
+// Image files of a page for the file transfer: BMP (the DIB with a file
+// header), TIFF (uncompressed; 1 bit as MinIsBlack with 0 as black), PNG
+// (1, 8 and 16-bit grey, 8 and 16-bit colour) and JPEG (quality 90, from
+// the high bytes of 16-bit samples; 1 bit as 8-bit grey).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sources/sane/image_rows.h"
+
+namespace ksane {
+
+bool IsWritableFormat(uint16_t twff);
+
+// The error text, or nothing when the file was written.
+std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
+                                          const std::string& path);
+
+}  // namespace ksane

@@ -1,0 +1,37 @@
+// A whole page in memory, for the transfers that need it whole (native DIB
+// and image files): packed rows top-down in the memory-transfer layout.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sources/sane/image_shape.h"
+#include "sources/sane/page_scan.h"
+#include "win/memory.h"
+
+namespace ksane {
+
+struct CollectedImage {
+  ImageShape shape;
+  int32_t rows = 0;
+  double dpiX = 0;
+  double dpiY = 0;
+  std::vector<uint8_t> data;  // rows of shape.packedBytes
+
+  const uint8_t* Row(int32_t y) const { return data.data() + size_t{shape.packedBytes} * y; }
+};
+
+// Every row the page still has; a page that stops on a fault leaves its
+// fault in the scan.
+CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY);
+
+// A packed DIB in a new global block (the caller owns it): 1 bit with the
+// table black, white; 8-bit grey with a grey ramp; 16-bit grey as 16 bits per
+// pixel without a table; colour as B, G, R of 8 or 16 bits. Throws
+// std::bad_alloc when the block cannot be had.
+HGLOBAL BuildDib(const CollectedImage& image);
+
+// The DIB's bytes as BuildDib lays them out, for a BMP file.
+std::vector<uint8_t> DibBytes(const CollectedImage& image);
+
+}  // namespace ksane

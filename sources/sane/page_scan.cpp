@@ -1,0 +1,193 @@
+#include "sources/sane/page_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sources/sane/sane_log.h"
+#include "sources/sane/status_map.h"
+
+namespace ksane {
+namespace {
+
+// A backend that keeps answering "no data yet" in blocking mode is broken.
+constexpr int kMaxEmptyReads = 1000000;
+// Lines a backend may send past the length it announced before EOF; read and dropped.
+constexpr int32_t kMaxExtraLines = 64;
+constexpr SANE_Int kMaxReadChunk = 1 << 20;
+
+int FrameIndex(SANE_Frame format) {
+  switch (format) {
+    case SANE_FRAME_RED:
+      return 0;
+    case SANE_FRAME_GREEN:
+      return 1;
+    case SANE_FRAME_BLUE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+PageStart StartPage(SANE_Handle handle) {
+  PageStart start;
+  start.status = sane_start(handle);
+  if (start.status != SANE_STATUS_GOOD) return start;
+  SANE_Parameters parameters{};
+  start.status = sane_get_parameters(handle, &parameters);
+  if (start.status != SANE_STATUS_GOOD) return start;
+  ShapeCheck check = CheckParameters(parameters);
+  if (!check.shape) {
+    start.status = SANE_STATUS_IO_ERROR;
+    start.error = "the device describes an image the source cannot take: " + check.error;
+    Log(start.error);
+    return start;
+  }
+  start.shape = *check.shape;
+  if (start.shape->frames == Frames::threePass && FrameIndex(parameters.format) < 0) {
+    start.shape.reset();
+    start.status = SANE_STATUS_IO_ERROR;
+  }
+  return start;
+}
+
+PageScan::PageScan(SANE_Handle handle, ImageShape shape)
+    : fHandle(handle), fShape(shape), fRow(RowBytes()) {}
+
+uint32_t PageScan::RowBytes() const {
+  return fShape.frames == Frames::threePass ? fShape.packedBytes : fShape.lineBytes;
+}
+
+void PageScan::Fail(SANE_Status status, const std::string& text) {
+  fFault = status;
+  fFaultText = text;
+  fEnded = true;
+  Log(text);
+}
+
+bool PageScan::ReadBytes(uint8_t* out, size_t bytes) {
+  size_t got = 0;
+  int empty = 0;
+  while (got < bytes) {
+    const SANE_Int wanted = static_cast<SANE_Int>(std::min<size_t>(bytes - got, kMaxReadChunk));
+    SANE_Int length = 0;
+    const SANE_Status status = sane_read(fHandle, out + got, wanted, &length);
+    if (status == SANE_STATUS_EOF) {
+      if (got != 0) Log("the device ended a line early; the part line is dropped");
+      return false;
+    }
+    if (status != SANE_STATUS_GOOD) {
+      Fail(status, "reading the image: " + ReasonOf(status));
+      return false;
+    }
+    if (length < 0 || length > wanted) {
+      Fail(SANE_STATUS_IO_ERROR, "the device claims " + std::to_string(length) +
+                                     " bytes read into a buffer of " + std::to_string(wanted));
+      return false;
+    }
+    if (length == 0 && ++empty > kMaxEmptyReads) {
+      Fail(SANE_STATUS_IO_ERROR, "the device sends no data");
+      return false;
+    }
+    got += static_cast<size_t>(length);
+  }
+  return true;
+}
+
+bool PageScan::ReadSingleRow() {
+  if (fShape.KnownLength() && fRowsRead == fShape.lines) {
+    // The image is complete; what the device still sends before EOF is dropped.
+    for (int32_t extra = 0; extra <= kMaxExtraLines; ++extra) {
+      if (!ReadBytes(fRow.data(), fRow.size())) return false;
+    }
+    Log("the device sends more lines than it announced; the rest is dropped");
+    sane_cancel(fHandle);
+    return false;
+  }
+  if (!ReadBytes(fRow.data(), fRow.size())) return false;
+  if (fShape.depth == 1) {
+    // SANE lineart has 1 as black; TWAIN's chocolate 0.
+    for (uint8_t& byte : fRow) byte = static_cast<uint8_t>(~byte);
+  }
+  return true;
+}
+
+bool PageScan::ReadFrames() {
+  fFramesRead = true;
+  const size_t planeBytes = size_t{fShape.lineBytes} * static_cast<size_t>(fShape.lines);
+  SANE_Parameters parameters{};
+  sane_get_parameters(fHandle, &parameters);
+  for (int frame = 0; frame < 3; ++frame) {
+    const int index = FrameIndex(parameters.format);
+    if (index < 0 || !SameFrameGeometry(fShape, parameters) || !fPlanes[index].empty()) {
+      Fail(SANE_STATUS_IO_ERROR, "the frames of the three-pass scan do not fit together");
+      return false;
+    }
+    fPlanes[index].resize(planeBytes);
+    if (!ReadBytes(fPlanes[index].data(), planeBytes)) {
+      if (!fFault) Fail(SANE_STATUS_IO_ERROR, "a frame of the three-pass scan ended early");
+      return false;
+    }
+    uint8_t end;
+    if (ReadBytes(&end, 1)) {
+      Fail(SANE_STATUS_IO_ERROR, "a frame of the three-pass scan is longer than announced");
+      return false;
+    }
+    if (fFault) return false;
+    if (parameters.last_frame || frame == 2) break;
+    const SANE_Status status = sane_start(fHandle);
+    if (status != SANE_STATUS_GOOD || sane_get_parameters(fHandle, &parameters) != SANE_STATUS_GOOD) {
+      Fail(status == SANE_STATUS_GOOD ? SANE_STATUS_IO_ERROR : status,
+           "starting the next frame: " + ReasonOf(status));
+      return false;
+    }
+  }
+  if (fPlanes[0].empty() || fPlanes[1].empty() || fPlanes[2].empty()) {
+    Fail(SANE_STATUS_IO_ERROR, "the three-pass scan lacks a colour");
+    return false;
+  }
+  return true;
+}
+
+void PageScan::Interleave(int32_t row) {
+  const size_t sampleBytes = fShape.depth == 16 ? 2 : 1;
+  const size_t offset = size_t{fShape.lineBytes} * static_cast<size_t>(row);
+  for (int32_t x = 0; x < fShape.width; ++x) {
+    for (int plane = 0; plane < 3; ++plane) {
+      std::memcpy(fRow.data() + (size_t(x) * 3 + plane) * sampleBytes,
+                  fPlanes[plane].data() + offset + size_t(x) * sampleBytes, sampleBytes);
+    }
+  }
+}
+
+bool PageScan::HasRow() {
+  if (fPending) return true;
+  if (fEnded) return false;
+  bool read = false;
+  if (fShape.frames == Frames::threePass) {
+    if (!fFramesRead && !ReadFrames()) {
+      fEnded = true;
+      return false;
+    }
+    read = fRowsRead < fShape.lines;
+    if (read) Interleave(fRowsRead);
+  } else {
+    read = ReadSingleRow();
+  }
+  if (!read) {
+    fEnded = true;
+    return false;
+  }
+  ++fRowsRead;
+  fPending = true;
+  return true;
+}
+
+const uint8_t* PageScan::TakeRow() {
+  fPending = false;
+  ++fRowsTaken;
+  return fRow.data();
+}
+
+}  // namespace ksane

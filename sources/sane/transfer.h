@@ -1,0 +1,46 @@
+// One image of a batch, from its description to the end of its transfer,
+// in any of the three mechanisms, over the page the device scans.
+#pragma once
+
+#include <sane/sane.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sources/sane/page_scan.h"
+#include "sources/sane/reply.h"
+
+namespace ksane {
+
+class ImageTransfer {
+ public:
+  ImageTransfer(SANE_Handle handle, const ImageShape& shape, double dpiX, double dpiY);
+
+  // ImageLength is -1 for an image of unknown length until its last row was sent.
+  void Describe(twain::TW_IMAGEINFO& info) const;
+
+  // The next strip into the application's buffer: TWRC_SUCCESS, TWRC_XFERDONE
+  // with the last, TWRC_CANCEL, or TWRC_FAILURE.
+  Reply NextStrip(twain::TW_IMAGEMEMXFER& xfer);
+  // A packed DIB in a new global block for the application.
+  Reply Native(twain::TW_HANDLE& handle);
+  Reply File(const std::string& path, uint16_t format);
+
+  bool Finished() const { return fFinished; }
+  bool Faulted() const { return fPage.Fault().has_value(); }
+  uint32_t RowBytes() const { return fPage.RowBytes(); }
+  int32_t Lines() const { return fPage.Shape().lines; }
+  int32_t RowsSent() const { return fPage.RowsTaken(); }
+  // What the device said when the image stopped early.
+  const std::string& FaultText() const { return fPage.FaultText(); }
+
+ private:
+  Reply FaultReply() const;
+
+  PageScan fPage;
+  double fDpiX;
+  double fDpiY;
+  bool fFinished = false;
+};
+
+}  // namespace ksane
