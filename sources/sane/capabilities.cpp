@@ -21,17 +21,17 @@ constexpr uint16_t kDuplexOnePass = 1;
 
 // Every capability the source may answer, in CAP_SUPPORTEDCAPS order.
 constexpr std::array<uint16_t, 24> kCapabilities{
-    CAP_XFERCOUNT,       CAP_SUPPORTEDCAPS,   CAP_INDICATORS,      CAP_UICONTROLLABLE,
-    CAP_DEVICEONLINE,    CAP_FEEDERENABLED,   CAP_FEEDERLOADED,    CAP_DUPLEX,
-    CAP_DUPLEXENABLED,   ICAP_COMPRESSION,    ICAP_PIXELTYPE,      ICAP_UNITS,
-    ICAP_XFERMECH,       ICAP_PIXELFLAVOR,    ICAP_PLANARCHUNKY,   ICAP_BITDEPTH,
-    ICAP_XRESOLUTION,    ICAP_YRESOLUTION,    ICAP_PHYSICALWIDTH,  ICAP_PHYSICALHEIGHT,
-    ICAP_UNDEFINEDIMAGESIZE, ICAP_BRIGHTNESS, ICAP_CONTRAST,       ICAP_THRESHOLD};
+    CAP_XFERCOUNT,           CAP_SUPPORTEDCAPS, CAP_INDICATORS,     CAP_UICONTROLLABLE,
+    CAP_DEVICEONLINE,        CAP_FEEDERENABLED, CAP_FEEDERLOADED,   CAP_DUPLEX,
+    CAP_DUPLEXENABLED,       ICAP_COMPRESSION,  ICAP_PIXELTYPE,     ICAP_UNITS,
+    ICAP_XFERMECH,           ICAP_PIXELFLAVOR,  ICAP_PLANARCHUNKY,  ICAP_BITDEPTH,
+    ICAP_XRESOLUTION,        ICAP_YRESOLUTION,  ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT,
+    ICAP_UNDEFINEDIMAGESIZE, ICAP_BRIGHTNESS,   ICAP_CONTRAST,      ICAP_THRESHOLD};
 
 // Capabilities that only report.
-constexpr std::array<uint16_t, 7> kReadOnly{CAP_SUPPORTEDCAPS,  CAP_UICONTROLLABLE, CAP_DEVICEONLINE,
-                                            CAP_FEEDERLOADED,   CAP_DUPLEX,         ICAP_PHYSICALWIDTH,
-                                            ICAP_PHYSICALHEIGHT};
+constexpr std::array<uint16_t, 7> kReadOnly{
+    CAP_SUPPORTEDCAPS, CAP_UICONTROLLABLE, CAP_DEVICEONLINE,   CAP_FEEDERLOADED,
+    CAP_DUPLEX,        ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT};
 
 // Image capabilities that are a device option's number as it stands.
 const char* NumericOption(uint16_t cap) {
@@ -180,8 +180,7 @@ std::optional<CapAnswer> Capabilities::Answer(uint16_t cap) const {
       if (!area) return std::nullopt;
       const bool width = cap == ICAP_PHYSICALWIDTH;
       const double inches = width ? area->right - area->left : area->bottom - area->top;
-      return CapAnswer::One(TWTY_FIX32,
-                            ToUnits(inches, width ? Axis::horizontal : Axis::vertical));
+      return CapAnswer::One(TWTY_FIX32, ToUnits(inches, width ? Axis::horizontal : Axis::vertical));
     }
     default:
       break;
@@ -298,9 +297,8 @@ Reply Capabilities::Apply(uint16_t cap, double value) {
   const char* name = NumericOption(cap);
   const OptionInfo* option = name != nullptr ? fScan.Options().Active(name) : nullptr;
   if (option == nullptr) return Reply::Failure(TWCC_CAPUNSUPPORTED);
-  const SANE_Word word = option->type == SANE_TYPE_FIXED
-                             ? ToFixed(value)
-                             : static_cast<SANE_Word>(std::lround(value));
+  const SANE_Word word =
+      option->type == SANE_TYPE_FIXED ? ToFixed(value) : static_cast<SANE_Word>(std::lround(value));
   const SetOutcome outcome = fScan.Options().SetWord(name, word);
   if (!outcome.Good()) return Reply::Failure(TWCC_BADVALUE);
   return outcome.Inexact() ? Reply::Code(TWRC_CHECKSTATUS) : Reply::Success();

@@ -148,6 +148,9 @@ Reply Connection::Event(uint16_t, void* data) {
       fStopFeeder = false;
       fImage.reset();
       fNextPage.reset();
+      // Read now: backends refuse their options while they scan.
+      fDpiX = fScan.Resolution(Axis::horizontal).value_or(0);
+      fDpiY = fScan.Resolution(Axis::vertical).value_or(fDpiX);
       fState = 6;
       event.TWMessage = MSG_XFERREADY;
     }
@@ -188,8 +191,9 @@ Reply Connection::SetupMemory(uint16_t, void* data) {
     row = fImage->RowBytes();
   } else if (SANE_Parameters p{}; sane_get_parameters(fHandle->Get(), &p) == SANE_STATUS_GOOD) {
     const ShapeCheck shape = CheckParameters(p);
-    if (shape.shape) row = shape.shape->frames == Frames::threePass ? shape.shape->packedBytes
-                                                                   : shape.shape->lineBytes;
+    if (shape.shape)
+      row = shape.shape->frames == Frames::threePass ? shape.shape->packedBytes
+                                                     : shape.shape->lineBytes;
   }
   sizes.MinBufSize = row;
   sizes.Preferred = std::max(row, kPreferredBuffer / row * row);
@@ -289,9 +293,7 @@ Reply Connection::CurrentImage(ImageTransfer*& image) {
     PageStart start = fNextPage ? std::move(*fNextPage) : StartPage(fHandle->Get());
     fNextPage.reset();
     if (!start.shape) return Refuse(start.status, start.error);
-    const double dpiX = fScan.Resolution(Axis::horizontal).value_or(0);
-    const double dpiY = fScan.Resolution(Axis::vertical).value_or(dpiX);
-    fImage = std::make_unique<ImageTransfer>(fHandle->Get(), *start.shape, dpiX, dpiY);
+    fImage = std::make_unique<ImageTransfer>(fHandle->Get(), *start.shape, fDpiX, fDpiY);
   }
   image = fImage.get();
   return Reply::Success();

@@ -87,6 +87,8 @@ class Connection {
   // The batch: pages ended so far, the image under way, the page started
   // ahead when the application ended the last image.
   int32_t fPagesEnded = 0;
+  double fDpiX = 0;
+  double fDpiY = 0;
   bool fStopFeeder = false;
   bool fMorePages = false;
   std::unique_ptr<ImageTransfer> fImage;

@@ -29,7 +29,8 @@ ShapeCheck CheckParameters(const SANE_Parameters& p) {
     return Refused("unsupported depth " + std::to_string(p.depth));
   }
   if (p.depth == 1 && shape.samples == 3) return Refused("1-bit colour is not supported");
-  if (p.pixels_per_line <= 0) return Refused("pixels per line " + std::to_string(p.pixels_per_line));
+  if (p.pixels_per_line <= 0)
+    return Refused("pixels per line " + std::to_string(p.pixels_per_line));
   if (p.lines < -1 || p.lines == 0) return Refused("lines " + std::to_string(p.lines));
   if (shape.frames == Frames::threePass && p.lines < 0) {
     return Refused("three-pass frames of unknown length");

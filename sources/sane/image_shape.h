@@ -13,12 +13,12 @@ namespace ksane {
 enum class Frames { single, threePass };
 
 struct ImageShape {
-  int32_t width = 0;     // pixels per line
-  int32_t lines = 0;     // -1: not known before the end of the image
-  uint32_t lineBytes = 0;  // bytes per line as the device sends them, padding included
+  int32_t width = 0;         // pixels per line
+  int32_t lines = 0;         // -1: not known before the end of the image
+  uint32_t lineBytes = 0;    // bytes per line as the device sends them, padding included
   uint32_t packedBytes = 0;  // bytes the pixels of one line need
-  int32_t depth = 8;     // bits per sample: 1, 8 or 16
-  int32_t samples = 1;   // per pixel: 1 grey, 3 colour
+  int32_t depth = 8;         // bits per sample: 1, 8 or 16
+  int32_t samples = 1;       // per pixel: 1 grey, 3 colour
   Frames frames = Frames::single;
   uint16_t pixelType = 0;  // TWPT_BW, TWPT_GRAY or TWPT_RGB
 

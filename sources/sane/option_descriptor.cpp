@@ -27,7 +27,8 @@ std::optional<std::string> SizeProblem(SANE_Value_Type type, SANE_Int size) {
       }
       return std::nullopt;
     case SANE_TYPE_STRING:
-      if (size <= 0 || size > kMaxValueBytes) return "a string of " + std::to_string(size) + " bytes";
+      if (size <= 0 || size > kMaxValueBytes)
+        return "a string of " + std::to_string(size) + " bytes";
       return std::nullopt;
     case SANE_TYPE_BUTTON:
     case SANE_TYPE_GROUP:
@@ -49,7 +50,8 @@ std::optional<std::string> ReadConstraint(const SANE_Option_Descriptor& d, Optio
     case SANE_CONSTRAINT_WORD_LIST: {
       const SANE_Word* list = d.constraint.word_list;
       if (list == nullptr) return "a word list constraint without a list";
-      if (list[0] < 0 || static_cast<size_t>(list[0]) > kMaxListItems) return "a word list too long";
+      if (list[0] < 0 || static_cast<size_t>(list[0]) > kMaxListItems)
+        return "a word list too long";
       o.words.assign(list + 1, list + 1 + list[0]);
       return std::nullopt;
     }

@@ -22,8 +22,8 @@ struct OptionInfo {
   SANE_Int capabilities = 0;
   SANE_Constraint_Type constraint = SANE_CONSTRAINT_NONE;
   SANE_Range range{0, 0, 0};
-  std::vector<SANE_Word> words;       // a word list's values
-  std::vector<std::string> strings;   // a string list's values
+  std::vector<SANE_Word> words;      // a word list's values
+  std::vector<std::string> strings;  // a string list's values
 
   bool Active() const { return SANE_OPTION_IS_ACTIVE(capabilities); }
   bool Settable() const { return SANE_OPTION_IS_SETTABLE(capabilities) && Active(); }

@@ -31,7 +31,9 @@ namespace {
 // A caption and a dialog frame, so that a centring hook takes it for a dialog.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
-double Number(const OptionInfo& o, SANE_Word w) { return o.type == SANE_TYPE_FIXED ? FromFixed(w) : w; }
+double Number(const OptionInfo& o, SANE_Word w) {
+  return o.type == SANE_TYPE_FIXED ? FromFixed(w) : w;
+}
 SANE_Word Word(const OptionInfo& o, double v) {
   return o.type == SANE_TYPE_FIXED ? ToFixed(v) : static_cast<SANE_Word>(v);
 }
@@ -117,10 +119,10 @@ class OptionDialog final : public SourceDialog {
     QFormLayout* rows = nullptr;
     for (const OptionInfo& option : fOptions->All()) {
       if (option.type == SANE_TYPE_GROUP || rows == nullptr) {
-        auto* box = new QGroupBox(option.type == SANE_TYPE_GROUP
-                                      ? QString::fromStdString(option.title)
-                                      : QString("Options"),
-                                  fForm);
+        auto* box =
+            new QGroupBox(option.type == SANE_TYPE_GROUP ? QString::fromStdString(option.title)
+                                                         : QString("Options"),
+                          fForm);
         rows = new QFormLayout(box);
         column->addWidget(box);
         if (option.type == SANE_TYPE_GROUP) continue;
@@ -128,8 +130,10 @@ class OptionDialog final : public SourceDialog {
       Editor editor = MakeEditor(option);
       if (editor.widget == nullptr) continue;
       editor.widget->setToolTip(QString::fromStdString(option.description));
-      rows->addRow(option.type == SANE_TYPE_BUTTON ? QString() : QString::fromStdString(option.title),
-                   editor.widget);
+      editor.widget->setObjectName(QString::fromStdString(option.name));
+      rows->addRow(
+          option.type == SANE_TYPE_BUTTON ? QString() : QString::fromStdString(option.title),
+          editor.widget);
       fEditors[option.index] = std::move(editor);
     }
     column->addStretch();
@@ -182,7 +186,8 @@ class OptionDialog final : public SourceDialog {
         AfterSet();
       });
       return {box, [this, box, current] {
-                if (const OptionInfo* o = current()) box->setChecked(fOptions->Word(*o).value_or(0) != 0);
+                if (const OptionInfo* o = current())
+                  box->setChecked(fOptions->Word(*o).value_or(0) != 0);
               }};
     }
     if (option.type == SANE_TYPE_STRING && option.constraint == SANE_CONSTRAINT_STRING_LIST) {
@@ -238,7 +243,8 @@ class OptionDialog final : public SourceDialog {
       }
     });
     return {spin, [this, spin, current] {
-              if (const OptionInfo* o = current()) spin->setValue(Number(*o, fOptions->Word(*o).value_or(0)));
+              if (const OptionInfo* o = current())
+                spin->setValue(Number(*o, fOptions->Word(*o).value_or(0)));
             }};
   }
 

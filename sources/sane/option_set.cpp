@@ -20,8 +20,7 @@ void OptionSet::Reload() {
   const DescriptorCheck first = CheckDescriptor(sane_get_option_descriptor(fHandle, 0), 0);
   if (!first.option || first.option->type != SANE_TYPE_INT ||
       first.option->size != sizeof(SANE_Word) ||
-      sane_control_option(fHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
-          SANE_STATUS_GOOD) {
+      sane_control_option(fHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
     Log("the device does not tell its number of options");
     return;
   }
@@ -40,9 +39,8 @@ void OptionSet::Reload() {
 }
 
 const OptionInfo* OptionSet::Find(std::string_view name) const {
-  const auto it = std::find_if(fOptions.begin(), fOptions.end(), [&](const OptionInfo& o) {
-    return o.HasValue() && o.name == name;
-  });
+  const auto it = std::find_if(fOptions.begin(), fOptions.end(),
+                               [&](const OptionInfo& o) { return o.HasValue() && o.name == name; });
   return it == fOptions.end() ? nullptr : &*it;
 }
 
@@ -114,7 +112,8 @@ SetOutcome OptionSet::SetText(const std::string& name, const std::string& text) 
 
 SetOutcome OptionSet::SetAutomatic(const std::string& name) {
   const OptionInfo* option = Find(name);
-  if (option == nullptr || !option->Settable() || (option->capabilities & SANE_CAP_AUTOMATIC) == 0) {
+  if (option == nullptr || !option->Settable() ||
+      (option->capabilities & SANE_CAP_AUTOMATIC) == 0) {
     return SetOutcome{SANE_STATUS_UNSUPPORTED, 0};
   }
   return Control(*option, SANE_ACTION_SET_AUTO, nullptr);

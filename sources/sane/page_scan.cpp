@@ -137,7 +137,8 @@ bool PageScan::ReadFrames() {
     if (fFault) return false;
     if (parameters.last_frame || frame == 2) break;
     const SANE_Status status = sane_start(fHandle);
-    if (status != SANE_STATUS_GOOD || sane_get_parameters(fHandle, &parameters) != SANE_STATUS_GOOD) {
+    if (status != SANE_STATUS_GOOD ||
+        sane_get_parameters(fHandle, &parameters) != SANE_STATUS_GOOD) {
       Fail(status == SANE_STATUS_GOOD ? SANE_STATUS_IO_ERROR : status,
            "starting the next frame: " + ReasonOf(status));
       return false;

@@ -35,7 +35,8 @@ double NumberOf(const OptionInfo& option, SANE_Word value) {
 
 SANE_Word WordOf(const OptionInfo& option, double value) {
   if (option.type == SANE_TYPE_FIXED) return ToFixed(value);
-  return static_cast<SANE_Word>(std::clamp<double>(std::lround(value), -2147483647.0, 2147483647.0));
+  return static_cast<SANE_Word>(
+      std::clamp<double>(std::lround(value), -2147483647.0, 2147483647.0));
 }
 
 // The smallest and largest value the option's constraint allows.
@@ -58,8 +59,8 @@ ModeKind ClassifyMode(std::string_view mode) {
   const std::string m = Lower(mode);
   if (Contains(m, {"color", "colour", "rgb"})) return ModeKind::color;
   if (Contains(m, {"gray", "grey"})) return ModeKind::gray;
-  if (Contains(m, {"lineart", "line art", "binary", "halftone", "mono", "black", "bw",
-                   "threshold", "dither"})) {
+  if (Contains(m, {"lineart", "line art", "binary", "halftone", "mono", "black", "bw", "threshold",
+                   "dither"})) {
     return ModeKind::lineart;
   }
   return ModeKind::other;
@@ -73,7 +74,8 @@ SourceKind ClassifySource(std::string_view source) {
 }
 
 const OptionInfo* ScanOptions::ResolutionOption(Axis axis) const {
-  const OptionInfo* own = fOptions.Active(axis == Axis::horizontal ? "x-resolution" : "y-resolution");
+  const OptionInfo* own =
+      fOptions.Active(axis == Axis::horizontal ? "x-resolution" : "y-resolution");
   const OptionInfo* option = own != nullptr ? own : fOptions.Active("resolution");
   if (option == nullptr || (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED)) {
     return nullptr;
@@ -195,7 +197,8 @@ Taken ScanOptions::SetPixelType(uint16_t pixelType) {
     if (bits && *bits == 1) {
       std::vector<SANE_Word> depths = Depths();
       std::sort(depths.begin(), depths.end());
-      const auto above = std::find_if(depths.begin(), depths.end(), [](SANE_Word d) { return d > 1; });
+      const auto above =
+          std::find_if(depths.begin(), depths.end(), [](SANE_Word d) { return d > 1; });
       if (above != depths.end()) fOptions.SetWord("depth", *above);
     }
   }
@@ -235,7 +238,8 @@ std::optional<uint16_t> ScanOptions::BitDepth() const {
 
 Taken ScanOptions::SetBitDepth(uint16_t bitsPerPixel) {
   const std::vector<uint16_t> offered = BitDepths();
-  if (std::find(offered.begin(), offered.end(), bitsPerPixel) == offered.end()) return Taken::refused;
+  if (std::find(offered.begin(), offered.end(), bitsPerPixel) == offered.end())
+    return Taken::refused;
   if (BitDepth() == bitsPerPixel) return Taken::exact;
   const auto type = PixelType();
   const SANE_Word depth = bitsPerPixel / SamplesOf(type.value_or(TWPT_GRAY));
@@ -355,11 +359,12 @@ bool ScanOptions::DuplexSelected() const {
 Taken ScanOptions::SelectSource(bool feeder, bool duplex) {
   const OptionInfo* source = fOptions.Active("source");
   if (source == nullptr) return Taken::refused;
-  const SourceKind wanted = !feeder ? SourceKind::flatbed
+  const SourceKind wanted = !feeder  ? SourceKind::flatbed
                             : duplex ? SourceKind::duplex
                                      : SourceKind::feeder;
-  const auto entry = std::find_if(source->strings.begin(), source->strings.end(),
-                                  [&](const std::string& s) { return ClassifySource(s) == wanted; });
+  const auto entry =
+      std::find_if(source->strings.begin(), source->strings.end(),
+                   [&](const std::string& s) { return ClassifySource(s) == wanted; });
   if (entry == source->strings.end()) return Taken::refused;
   const std::string name = *entry;
   return fOptions.SetText("source", name).Good() ? Taken::exact : Taken::refused;

@@ -1,6 +1,7 @@
 #include "twain_test_environment.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -71,6 +72,7 @@ TwainTestEnvironment::~TwainTestEnvironment() {
   }
   std::error_code ignored;
   fs::remove_all(fRoot, ignored);
+  fs::remove_all(SaneConfigDirectory(), ignored);
 }
 
 std::string TwainTestEnvironment::WindowsDirectory() const { return (fRoot / "windir").string(); }
@@ -89,7 +91,13 @@ std::string TwainTestEnvironment::ManagerLogPath() const { return (fRoot / "dsm.
 
 std::string TwainTestEnvironment::StandardSourcesDirectory() const {
   return (fRoot / "standard_twain").string();
-std::string TwainTestEnvironment::SaneConfigDirectory() const { return (fRoot / "sane").string(); }
+}
+
+// libsane reads SANE_CONFIG_DIR once per process, so every environment of a
+// process uses the same folder, with its own files.
+std::string TwainTestEnvironment::SaneConfigDirectory() const {
+  return (fs::temp_directory_path() / ("korvel-sane-" + std::to_string(getpid()))).string();
+}
 
 void TwainTestEnvironment::UseSaneTestBackend(const std::string& testConf) {
   WriteFile(fs::path(SaneConfigDirectory()) / "dll.conf", "test\n");

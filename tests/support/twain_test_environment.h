@@ -33,7 +33,8 @@ class TwainTestEnvironment {
   // The manager's standard folder of sources (KORVEL_DSM_STANDARD_DIR), empty
   // at first, so no source installed on the machine takes part.
   std::string StandardSourcesDirectory() const;
-  std::string SaneConfigDirectory() const;  // SANE_CONFIG_DIR, with no backend in dll.conf
+  // SANE_CONFIG_DIR, with no backend in dll.conf.
+  std::string SaneConfigDirectory() const;
 
   // Writes twain_32/korvel_virtual/<fileName>; fileName is a plain file name.
   void AddProfile(const std::string& fileName, const std::string& text);

@@ -1,0 +1,77 @@
+// The SANE devices as sources of the manager, next to the virtual scanner's:
+// their identities, opening and closing, and a device another application holds.
+#include <cstring>
+
+#include "sane_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace twain;
+
+class SaneListingTest : public SaneSourceTest {};
+
+std::string Text(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+TEST_F(SaneListingTest, EverySaneDeviceIsASourceNextToTheVirtualScanner) {
+  fEnv.AddProfile("demo.profile", "product_name = Demo Flatbed\n");
+  Configure();
+  OpenManager();
+  std::vector<std::string> names;
+  for (const TW_IDENTITY& source : ListSources()) {
+    const std::string name = Text(source.ProductName, sizeof source.ProductName);
+    names.push_back(name);
+    if (name == kFirstDevice || name == kSecondDevice) {
+      EXPECT_EQ(Text(source.Manufacturer, sizeof source.Manufacturer), "Noname");
+      EXPECT_EQ(Text(source.ProductFamily, sizeof source.ProductFamily), "virtual device");
+      EXPECT_EQ(source.SupportedGroups & DG_IMAGE, TW_UINT32{DG_IMAGE});
+    }
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "Demo Flatbed"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), kFirstDevice), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), kSecondDevice), names.end());
+}
+
+TEST_F(SaneListingTest, WithoutABackendNoSaneSourceIsListedAndTheLogSaysSo) {
+  OpenManager();
+  for (const TW_IDENTITY& source : ListSources()) {
+    EXPECT_EQ(std::string(source.ProductName).find("Noname"), std::string::npos);
+  }
+  const auto log = ManagerLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "korvel_sane: listed 0 SANE device(s)"), log.end());
+}
+
+TEST_F(SaneListingTest, EachDeviceOpensAndClosesWithItsIdentity) {
+  Configure();
+  OpenManager();
+  for (const char* name : {kFirstDevice, kSecondDevice}) {
+    ASSERT_EQ(OpenSource(name), TWRC_SUCCESS) << name;
+    EXPECT_EQ(Text(fSource.ProductName, sizeof fSource.ProductName), name);
+    EXPECT_EQ(Text(fSource.Manufacturer, sizeof fSource.Manufacturer), "Noname");
+    CloseSource();
+  }
+}
+
+TEST_F(SaneListingTest, ADeviceAnotherApplicationHoldsIsRefusedWithItsReason) {
+  Open();
+  TW_IDENTITY other = fApp;
+  std::strcpy(other.ProductName, "Second application");
+  other.Id = 0;
+  ASSERT_EQ(fManager->Entry()(&other, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &fWindow),
+            TWRC_SUCCESS);
+  TW_IDENTITY source{};
+  std::strcpy(source.ProductName, kFirstDevice);
+  EXPECT_EQ(fManager->Entry()(&other, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source),
+            TWRC_FAILURE);
+  TW_STATUS status{};
+  EXPECT_EQ(fManager->Entry()(&other, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status),
+            TWRC_SUCCESS);
+  EXPECT_EQ(status.ConditionCode, TWCC_MAXCONNECTIONS);
+  EXPECT_EQ(fManager->Entry()(&other, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &fWindow),
+            TWRC_SUCCESS);
+}
+
+}  // namespace
+}  // namespace korvel::test
