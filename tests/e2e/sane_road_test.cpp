@@ -1,0 +1,63 @@
+// The whole road over SANE's test backend: "Select scanner..." lists its
+// devices and picks one, the preview comes from the first device of the
+// list, and the framed scan in the main window is libsane's own image of
+// that area at 300 dpi.
+#include "program_fixture.h"
+#include "sane_reference.h"
+
+namespace e2e {
+namespace {
+
+using korvel::test::Image;
+using korvel::test::ReadWithLibsane;
+
+// The view's image as packed R, G, B rows.
+Image FromView(TKorvelView& view) {
+  const TKVBitmap& bitmap = view.Bitmap();
+  Image image;
+  image.width = bitmap.Width();
+  image.height = bitmap.Height();
+  image.bitsPerPixel = 24;
+  image.rowBytes = static_cast<uint32_t>(image.width) * 3;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const TKVRGB p = bitmap.Pixel(x, y);
+      image.data.insert(image.data.end(), {p.r, p.g, p.b});
+    }
+  }
+  return image;
+}
+
+TEST_F(ProgramTest, TheFramedScanOfASaneDeviceIsLibsanesImageOfTheArea) {
+  env.UseSaneTestBackend(
+      "number_of_devices 2\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Color pattern\"\n");
+  env.SetUserSelect("Noname frontend-tester (2)");
+  Click(form->Button2);
+  EXPECT_EQ(form->img.IO().SelectedAcquireSource().Name, "Noname frontend-tester (2)");
+
+  Image preview;
+  InPreview("the preview", [&](Tscanpreview_form& d) {
+    preview = FromView(d.img);
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    Click(d.ok_but);
+  });
+  Click(form->Button1);
+
+  // Read once the program has let go of libsane.
+  const Image expectedPreview =
+      ReadWithLibsane("test:0", {{"mode", std::string("Color")}, {"resolution", 72.0}});
+  EXPECT_EQ(korvel::test::FirstDifference(expectedPreview, preview), "");
+  // The dragged 100 x 50 pixels at 36, 72 of the 72-dpi preview, in millimetres.
+  constexpr double kMillimetresPerPixel = 25.4 / 72;
+  const Image expected = ReadWithLibsane("test:1", {{"mode", std::string("Color")},
+                                                    {"resolution", 300.0},
+                                                    {"tl-x", 36 * kMillimetresPerPixel},
+                                                    {"tl-y", 72 * kMillimetresPerPixel},
+                                                    {"br-x", 136 * kMillimetresPerPixel},
+                                                    {"br-y", 122 * kMillimetresPerPixel}});
+  EXPECT_EQ(korvel::test::FirstDifference(expected, FromView(form->img)), "");
+  EXPECT_EQ(form->img.DpiX(), 300);
+}
+
+}  // namespace
+}  // namespace e2e
