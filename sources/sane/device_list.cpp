@@ -2,6 +2,8 @@
 
 #include <sane/sane.h>
 
+#include <cstdlib>
+
 #include "sources/sane/checked_text.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/sane_session.h"
@@ -32,6 +34,15 @@ std::vector<SaneDevice> CopyDevices(const SANE_Device** list) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds ListingBound() {
+  constexpr std::chrono::milliseconds kDefault{10000};
+  const char* text = std::getenv("KORVEL_SANE_LISTING_MS");
+  if (text == nullptr) return kDefault;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value > 0 ? std::chrono::milliseconds(value) : kDefault;
+}
 
 DeviceList& DeviceList::Instance() {
   static DeviceList list;
@@ -76,9 +87,10 @@ void DeviceList::Start() {
 void DeviceList::TakeResult() {
   std::unique_lock lock(fListing->mutex);
   if (!fListing->running && !fListing->result) Start();
-  if (!fListing->done.wait_for(lock, kListingBound, [&] { return !fListing->running; })) {
-    Log("listing the SANE devices takes longer than " + std::to_string(kListingBound.count()) +
-        " s; the devices listed before are kept");
+  const std::chrono::milliseconds bound = ListingBound();
+  if (!fListing->done.wait_for(lock, bound, [&] { return !fListing->running; })) {
+    Log("listing the SANE devices takes longer than " + std::to_string(bound.count()) +
+        " ms; the devices listed before are kept");
     return;
   }
   fDevices = std::move(*fListing->result);

@@ -22,7 +22,9 @@ struct SaneDevice {
   std::string type;
 };
 
-inline constexpr std::chrono::seconds kListingBound{10};
+// How long a listing may take; KORVEL_SANE_LISTING_MS sets another bound
+// (for tests of a slow backend).
+std::chrono::milliseconds ListingBound();
 
 class DeviceList {
  public:

@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <algorithm>
+#include <new>
 
 #include "sources/sane/device_list.h"
 #include "sources/sane/sane_log.h"
@@ -20,7 +21,17 @@ Driver& Driver::Instance() {
 
 TW_UINT16 Driver::Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                         void* data) {
-  return Dispatch(origin, dg, dat, msg, data).rc;
+  try {
+    return Dispatch(origin, dg, dat, msg, data).rc;
+  } catch (const std::bad_alloc&) {
+    // Listing or opening ran out of memory; a connection's own requests say so themselves.
+    Log("out of memory");
+    if (origin != nullptr) {
+      const uint32_t id = origin->Id;  // packed field
+      fRefusals[id] = TWCC_LOWMEMORY;
+    }
+    return TWRC_FAILURE;
+  }
 }
 
 Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,

@@ -1,0 +1,135 @@
+// Nothing a backend hands over is trusted: a backend that lies about its
+// image or its options (tests/sane/hostile) gets a clear failure and a line
+// in the manager's log, never a read or write past a buffer; one that takes
+// long to list does not hold the caller beyond the bound.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "sane_fixture.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace twain;
+
+constexpr const char* kHostile = "Korvel Hostile";
+
+// An environment variable set for the scope, then put back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : fName(name) {
+    if (const char* old = std::getenv(name)) fOld = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (fOld) {
+      setenv(fName, fOld->c_str(), 1);
+    } else {
+      unsetenv(fName);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* fName;
+  std::optional<std::string> fOld;
+};
+
+class SaneHostileTest : public SaneSourceTest {
+ protected:
+  // dll.conf names only the lying backend, which tells `lie`.
+  void UseHostileBackend(const std::string& lie) {
+    std::ofstream(fEnv.SaneConfigDirectory() + "/dll.conf") << "hostile\n";
+    fLie.emplace("KORVEL_HOSTILE", lie);
+  }
+
+  bool Logged(const std::string& part) const {
+    const auto log = ManagerLog();
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& line) { return line.find(part) != line.npos; });
+  }
+
+  ScopedVariable fLibraryPath{"LD_LIBRARY_PATH", KORVEL_HOSTILE_BACKEND_DIR};
+  std::optional<ScopedVariable> fLie;
+};
+
+struct ImageLie {
+  const char* lie;
+  const char* logged;
+};
+
+class SaneImageLieTest : public SaneHostileTest, public ::testing::WithParamInterface<ImageLie> {};
+
+TEST_P(SaneImageLieTest, AnImageTheSourceCannotTakeSafelyFailsWithAReason) {
+  UseHostileBackend(GetParam().lie);
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  StartTransfer();
+  TW_IMAGEINFO info{};
+  TW_UINT16 rc = Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
+  if (rc == TWRC_SUCCESS) {
+    MemoryTransfer(4096, true, &rc);
+  }
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_OPERATIONERROR);
+  EXPECT_TRUE(Logged(GetParam().logged)) << ::testing::PrintToString(ManagerLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, SaneImageLieTest,
+    ::testing::Values(ImageLie{"short-lines", "bytes per line 39 below the 40 the pixels need"},
+                      ImageLie{"negative-lines", "lines -7"},
+                      ImageLie{"huge-image", "image too large"},
+                      ImageLie{"overlong-read", "claims 140 bytes read into a buffer of 40"}),
+    [](const ::testing::TestParamInfo<ImageLie>& p) {
+      std::string name = p.param.lie;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+TEST_F(SaneHostileTest, MalformedOptionsAreLeftOutAndTheRestStillScans) {
+  UseHostileBackend("odd-options");
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  EXPECT_TRUE(Logged("option 5: a Boolean of 2 bytes, option left out"));
+  EXPECT_TRUE(Logged("option 6: a text without an end, option left out"));
+  EXPECT_EQ(Current(ICAP_XRESOLUTION), 100);
+  // The mode's value has no end within its 16 bytes: read as those bytes, it
+  // names no mode, and the pixel type comes from the image.
+  EXPECT_EQ(Current(ICAP_PIXELTYPE), TWPT_GRAY);
+  StartTransfer();
+  const Image image = MemoryTransfer(4096, false);
+  ASSERT_EQ(image.height, 30);
+  EXPECT_EQ(image.data.at(image.rowBytes * 2 + 3), 2 * 8 + 3);
+}
+
+TEST_F(SaneHostileTest, ASlowListingIsCutAtTheBoundAndFinishesForTheNextAsk) {
+  UseHostileBackend("slow-listing");
+  ScopedVariable bound("KORVEL_SANE_LISTING_MS", "200");
+  OpenManager();
+  const auto names = [this] {
+    std::vector<std::string> found;
+    for (const TW_IDENTITY& source : ListSources()) found.emplace_back(source.ProductName);
+    return found;
+  };
+  const std::vector<std::string> first = names();
+  EXPECT_EQ(std::count(first.begin(), first.end(), kHostile), 0);
+  EXPECT_TRUE(Logged("listing the SANE devices takes longer than 200 ms"));
+  // The backend answers after 1.5 s; the listing it was in is kept for the next ask.
+  std::vector<std::string> later;
+  for (int attempt = 0; attempt < 50 && std::count(later.begin(), later.end(), kHostile) == 0;
+       ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    later = names();
+  }
+  EXPECT_EQ(std::count(later.begin(), later.end(), kHostile), 1);
+}
+
+}  // namespace
+}  // namespace korvel::test
