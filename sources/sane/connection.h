@@ -29,6 +29,7 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   int State() const { return fState; }
+  void Describe(twain::TW_IDENTITY& identity) const { DescribeDevice(fDevice, identity); }
   // For a request the driver itself refuses, so DAT_STATUS tells why.
   void SetLastCondition(uint16_t cc) { fLastCondition = cc; }
 

@@ -40,6 +40,7 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   if (identity && (msg == MSG_GETFIRST || msg == MSG_GETNEXT)) {
     return List(msg, static_cast<TW_IDENTITY*>(data));
   }
+  if (identity && msg == MSG_GET) return Identify(origin, static_cast<TW_IDENTITY*>(data));
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
   if (identity && msg == MSG_OPENDS) {
@@ -66,6 +67,27 @@ Reply Driver::List(uint16_t msg, TW_IDENTITY* identity) {
   }
   if (fNextListed >= fListed.size()) return Reply::Code(TWRC_ENDOFLIST);
   DescribeDevice(fListed[fNextListed++], *identity);
+  return Reply::Success();
+}
+
+// A manager that takes one source per library asks this before opening: the
+// device the asking application has open, else the first device listed.
+Reply Driver::Identify(const TW_IDENTITY* origin, TW_IDENTITY* identity) {
+  if (identity == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  if (origin != nullptr) {
+    const uint32_t id = origin->Id;  // packed field
+    const auto found = fConnections.find(id);
+    if (found != fConnections.end()) {
+      found->second->Describe(*identity);
+      return Reply::Success();
+    }
+  }
+  if (!fEverListed) {
+    fListed = NameDevices(DeviceList::Instance().Devices());
+    fEverListed = true;
+  }
+  if (fListed.empty()) return Reply::Failure(TWCC_NODS);
+  DescribeDevice(fListed.front(), *identity);
   return Reply::Success();
 }
 

@@ -24,6 +24,7 @@ class Driver {
   Reply Dispatch(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
                  twain::TW_UINT16 msg, void* data);
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity);
+  Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity);
   Reply Open(uint32_t id, twain::TW_IDENTITY* source);
   Reply Close(uint32_t id);
   Reply RefusalStatus(uint32_t id, twain::TW_UINT32 dg, twain::TW_UINT16 dat, twain::TW_UINT16 msg,

@@ -1,4 +1,6 @@
-// The entry point the manager calls.
+// The entry point the manager calls, and the mark by which our manager knows
+// that this library lists several devices (DAT_IDENTITY/MSG_GETFIRST and
+// MSG_GETNEXT) rather than being one source.
 #include <type_traits>
 
 #include "sources/sane/driver.h"
@@ -8,5 +10,7 @@ extern "C" __attribute__((visibility("default"))) twain::TW_UINT16 DS_Entry(
     void* pData) {
   return ksane::Driver::Instance().Entry(pOrigin, DG, DAT, MSG, pData);
 }
+
+extern "C" __attribute__((visibility("default"))) const int KorvelListsDevices = 1;
 
 static_assert(std::is_same_v<decltype(&DS_Entry), twain::DSENTRYPROC>);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sane_fixture.h"
+#include "win/module.h"
 
 namespace korvel::test {
 namespace {
@@ -71,6 +72,27 @@ TEST_F(SaneListingTest, ADeviceAnotherApplicationHoldsIsRefusedWithItsReason) {
   EXPECT_EQ(status.ConditionCode, TWCC_MAXCONNECTIONS);
   EXPECT_EQ(fManager->Entry()(&other, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &fWindow),
             TWRC_SUCCESS);
+}
+
+}  // namespace
+}  // namespace korvel::test
+
+namespace korvel::test {
+namespace {
+
+// A manager that takes one source per library asks DS_Entry for its identity
+// before opening it; ours lists the devices because the library says it does.
+TEST_F(SaneListingTest, TheLibraryAnswersItsIdentityBeforeOpeningAndSaysItListsDevices) {
+  Configure();
+  HMODULE library = LoadLibraryA((fEnv.SourcesDirectory() + "/korvel_sane.ds").c_str());
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(GetProcAddress(library, "KorvelListsDevices"), nullptr);
+  auto entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(library, "DS_Entry"));
+  ASSERT_NE(entry, nullptr);
+  TW_IDENTITY identity{};
+  EXPECT_EQ(entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity), TWRC_SUCCESS);
+  EXPECT_EQ(Text(identity.ProductName, sizeof identity.ProductName), kFirstDevice);
+  FreeLibrary(library);
 }
 
 }  // namespace
