@@ -91,7 +91,6 @@ class Connection {
   double fDpiX = 0;
   double fDpiY = 0;
   bool fStopFeeder = false;
-  bool fMorePages = false;
   std::unique_ptr<ImageTransfer> fImage;
   std::optional<PageStart> fNextPage;
 };

@@ -1,5 +1,6 @@
 #include "sources/sane/image_shape.h"
 
+#include "sources/sane/checked_text.h"
 #include "twain/protocol/twain_protocol.h"
 
 namespace ksane {
@@ -7,7 +8,7 @@ namespace {
 
 ShapeCheck Refused(std::string why) { return ShapeCheck{std::nullopt, std::move(why)}; }
 
-bool IsColourFrame(SANE_Frame format) {
+bool IsColourFrame(int format) {
   return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN || format == SANE_FRAME_BLUE;
 }
 
@@ -15,15 +16,16 @@ bool IsColourFrame(SANE_Frame format) {
 
 ShapeCheck CheckParameters(const SANE_Parameters& p) {
   ImageShape shape;
-  if (p.format == SANE_FRAME_GRAY) {
+  const int format = RawValue(p.format);
+  if (format == SANE_FRAME_GRAY) {
     shape.samples = 1;
-  } else if (p.format == SANE_FRAME_RGB) {
+  } else if (format == SANE_FRAME_RGB) {
     shape.samples = 3;
-  } else if (IsColourFrame(p.format)) {
+  } else if (IsColourFrame(format)) {
     shape.samples = 3;
     shape.frames = Frames::threePass;
   } else {
-    return Refused("unknown frame format " + std::to_string(p.format));
+    return Refused("unknown frame format " + std::to_string(format));
   }
   if (p.depth != 1 && p.depth != 8 && p.depth != 16) {
     return Refused("unsupported depth " + std::to_string(p.depth));
@@ -61,7 +63,7 @@ ShapeCheck CheckParameters(const SANE_Parameters& p) {
 }
 
 bool SameFrameGeometry(const ImageShape& first, const SANE_Parameters& next) {
-  return IsColourFrame(next.format) && next.depth == first.depth &&
+  return IsColourFrame(RawValue(next.format)) && next.depth == first.depth &&
          next.pixels_per_line == first.width && next.lines == first.lines &&
          next.bytes_per_line == static_cast<SANE_Int>(first.lineBytes);
 }

@@ -15,7 +15,7 @@ DescriptorCheck Refused(SANE_Int index, const std::string& why) {
 // The largest value an option may have, in bytes.
 constexpr SANE_Int kMaxValueBytes = 1 << 16;
 
-std::optional<std::string> SizeProblem(SANE_Value_Type type, SANE_Int size) {
+std::optional<std::string> SizeProblem(int type, SANE_Int size) {
   switch (type) {
     case SANE_TYPE_BOOL:
       if (size != sizeof(SANE_Word)) return "a Boolean of " + std::to_string(size) + " bytes";
@@ -33,12 +33,18 @@ std::optional<std::string> SizeProblem(SANE_Value_Type type, SANE_Int size) {
     case SANE_TYPE_BUTTON:
     case SANE_TYPE_GROUP:
       return std::nullopt;
+    default:
+      return "unknown type " + std::to_string(type);
   }
-  return "unknown type " + std::to_string(type);
 }
 
 std::optional<std::string> ReadConstraint(const SANE_Option_Descriptor& d, OptionInfo& o) {
-  switch (d.constraint_type) {
+  const int constraint = RawValue(d.constraint_type);
+  if (constraint < SANE_CONSTRAINT_NONE || constraint > SANE_CONSTRAINT_STRING_LIST) {
+    return "unknown constraint type " + std::to_string(constraint);
+  }
+  o.constraint = d.constraint_type;
+  switch (constraint) {
     case SANE_CONSTRAINT_NONE:
       return std::nullopt;
     case SANE_CONSTRAINT_RANGE:
@@ -66,8 +72,9 @@ std::optional<std::string> ReadConstraint(const SANE_Option_Descriptor& d, Optio
       }
       return std::nullopt;
     }
+    default:
+      return std::nullopt;
   }
-  return "unknown constraint type " + std::to_string(d.constraint_type);
 }
 
 }  // namespace
@@ -85,12 +92,14 @@ DescriptorCheck CheckDescriptor(const SANE_Option_Descriptor* descriptor, SANE_I
   o.name = *name;
   o.title = *title;
   o.description = *desc;
+  const int type = RawValue(d.type);
+  if (const auto problem = SizeProblem(type, d.size)) return Refused(index, *problem);
   o.type = d.type;
-  o.unit = d.unit;
+  // A unit the source does not know is no unit to it.
+  const int unit = RawValue(d.unit);
+  o.unit = unit >= SANE_UNIT_NONE && unit <= SANE_UNIT_MICROSECOND ? d.unit : SANE_UNIT_NONE;
   o.size = d.size;
   o.capabilities = d.cap;
-  o.constraint = d.constraint_type;
-  if (const auto problem = SizeProblem(d.type, d.size)) return Refused(index, *problem);
   if (o.HasValue()) {
     if (const auto problem = ReadConstraint(d, o)) return Refused(index, *problem);
   } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sources/sane/checked_text.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
 
@@ -15,8 +16,8 @@ constexpr int kMaxEmptyReads = 1000000;
 constexpr int32_t kMaxExtraLines = 64;
 constexpr SANE_Int kMaxReadChunk = 1 << 20;
 
-int FrameIndex(SANE_Frame format) {
-  switch (format) {
+int FrameIndex(const SANE_Frame& field) {
+  switch (RawValue(field)) {
     case SANE_FRAME_RED:
       return 0;
     case SANE_FRAME_GREEN:

@@ -16,6 +16,12 @@
 namespace ksane {
 namespace {
 
+// A backend may store any number in an enumeration field.
+template <class Enum>
+void StoreRaw(Enum& field, int value) {
+  std::memcpy(&field, &value, sizeof field);
+}
+
 struct ParameterCase {
   const char* name;
   SANE_Parameters parameters;  // format, last_frame, bytes_per_line, pixels_per_line, lines, depth
@@ -36,14 +42,16 @@ TEST(SaneParameterCheckTest, ParametersThatWouldOverrunABufferAreRefused) {
       {"no pixels", {SANE_FRAME_GRAY, SANE_TRUE, 100, 0, 50, 8}, false},
       {"negative bytes", {SANE_FRAME_GRAY, SANE_TRUE, -100, 100, 50, 8}, false},
       {"odd depth", {SANE_FRAME_GRAY, SANE_TRUE, 100, 100, 50, 7}, false},
-      {"unknown format", {static_cast<SANE_Frame>(9), SANE_TRUE, 100, 100, 50, 8}, false},
+      {"unknown format", {SANE_FRAME_GRAY, SANE_TRUE, 100, 100, 50, 8}, false},
       {"1-bit colour", {SANE_FRAME_RGB, SANE_TRUE, 100, 100, 50, 1}, false},
       {"three-pass of unknown length", {SANE_FRAME_RED, SANE_FALSE, 100, 100, -1, 8}, false},
       {"pixels overflow 32 bits", {SANE_FRAME_RGB, SANE_TRUE, INT_MAX, INT_MAX, 1, 16}, false},
       {"image overflows", {SANE_FRAME_GRAY, SANE_TRUE, INT_MAX, INT_MAX, INT_MAX, 8}, false},
   };
   for (const ParameterCase& c : cases) {
-    const ShapeCheck check = CheckParameters(c.parameters);
+    SANE_Parameters parameters = c.parameters;
+    if (std::string(c.name) == "unknown format") StoreRaw(parameters.format, 9);
+    const ShapeCheck check = CheckParameters(parameters);
     EXPECT_EQ(check.shape.has_value(), c.accepted) << c.name << ": " << check.error;
     EXPECT_EQ(check.error.empty(), c.accepted) << c.name;
     if (check.shape) {
@@ -72,12 +80,12 @@ TEST(SaneParameterCheckTest, TheShapeSaysWhatTwainDescribes) {
   }
 }
 
-SANE_Option_Descriptor Descriptor(SANE_Value_Type type, SANE_Int size) {
+SANE_Option_Descriptor Descriptor(int type, SANE_Int size) {
   SANE_Option_Descriptor d{};
   d.name = "opt";
   d.title = "Option";
   d.desc = "An option";
-  d.type = type;
+  StoreRaw(d.type, type);
   d.size = size;
   d.cap = SANE_CAP_SOFT_SELECT | SANE_CAP_SOFT_DETECT;
   return d;
@@ -85,25 +93,15 @@ SANE_Option_Descriptor Descriptor(SANE_Value_Type type, SANE_Int size) {
 
 TEST(SaneDescriptorCheckTest, SizesThatDoNotFitTheTypeAreRefused) {
   const struct {
-    SANE_Value_Type type;
+    int type;
     SANE_Int size;
     bool accepted;
   } cases[] = {
-      {SANE_TYPE_BOOL, 4, true},
-      {SANE_TYPE_BOOL, 2, false},
-      {SANE_TYPE_BOOL, 8, false},
-      {SANE_TYPE_INT, 4, true},
-      {SANE_TYPE_INT, 12, true},
-      {SANE_TYPE_INT, 3, false},
-      {SANE_TYPE_INT, 0, false},
-      {SANE_TYPE_INT, -4, false},
-      {SANE_TYPE_FIXED, 6, false},
-      {SANE_TYPE_STRING, 1, true},
-      {SANE_TYPE_STRING, 0, false},
-      {SANE_TYPE_STRING, 1 << 20, false},
-      {SANE_TYPE_BUTTON, 0, true},
-      {SANE_TYPE_GROUP, 0, true},
-      {static_cast<SANE_Value_Type>(17), 4, false},
+      {SANE_TYPE_BOOL, 4, true},   {SANE_TYPE_BOOL, 2, false},   {SANE_TYPE_BOOL, 8, false},
+      {SANE_TYPE_INT, 4, true},    {SANE_TYPE_INT, 12, true},    {SANE_TYPE_INT, 3, false},
+      {SANE_TYPE_INT, 0, false},   {SANE_TYPE_INT, -4, false},   {SANE_TYPE_FIXED, 6, false},
+      {SANE_TYPE_STRING, 1, true}, {SANE_TYPE_STRING, 0, false}, {SANE_TYPE_STRING, 1 << 20, false},
+      {SANE_TYPE_BUTTON, 0, true}, {SANE_TYPE_GROUP, 0, true},   {17, 4, false},
   };
   for (const auto& c : cases) {
     const SANE_Option_Descriptor d = Descriptor(c.type, c.size);
@@ -120,8 +118,8 @@ TEST(SaneDescriptorCheckTest, MalformedConstraintsAreRefused) {
   const SANE_Word huge[] = {1 << 30};
   const SANE_Word fine[] = {3, 75, 150, 300};
   SANE_Option_Descriptor d = Descriptor(SANE_TYPE_INT, 4);
-  const auto accepted = [&](SANE_Constraint_Type type, const void* constraint) {
-    d.constraint_type = type;
+  const auto accepted = [&](int type, const void* constraint) {
+    StoreRaw(d.constraint_type, type);
     std::memcpy(&d.constraint, &constraint, sizeof constraint);
     return CheckDescriptor(&d, 1).option.has_value();
   };
@@ -133,7 +131,7 @@ TEST(SaneDescriptorCheckTest, MalformedConstraintsAreRefused) {
   EXPECT_FALSE(accepted(SANE_CONSTRAINT_WORD_LIST, nullptr));
   ASSERT_TRUE(accepted(SANE_CONSTRAINT_WORD_LIST, fine));
   EXPECT_EQ(CheckDescriptor(&d, 1).option->words, (std::vector<SANE_Word>{75, 150, 300}));
-  EXPECT_FALSE(accepted(static_cast<SANE_Constraint_Type>(7), fine));
+  EXPECT_FALSE(accepted(7, fine));
 }
 
 TEST(SaneDescriptorCheckTest, TextsWithoutAnEndAreRefused) {

@@ -280,7 +280,7 @@ Image SaneSourceTest::MemoryTransfer(uint32_t bufferSize, bool handle, TW_UINT16
     EXPECT_GE(TW_UINT32{xfer.BytesPerRow}, image.rowBytes);
     EXPECT_EQ(TW_UINT32{xfer.XOffset}, 0u);
     EXPECT_EQ(static_cast<int32_t>(xfer.YOffset), image.height) << "strips out of order";
-    if (strides != nullptr) strides->push_back(xfer.BytesPerRow);
+    if (strides != nullptr) strides->push_back(TW_UINT32{xfer.BytesPerRow});
     const auto* src = static_cast<const uint8_t*>(handle ? GlobalLock(block) : pointer);
     for (uint32_t r = 0; r < xfer.Rows; ++r) {
       const uint8_t* row = src + size_t{xfer.BytesPerRow} * r;

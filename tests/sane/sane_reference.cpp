@@ -1,12 +1,28 @@
 #include "sane_reference.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
 #include <cstring>
 
+// SANE's test backend loses a buffer of its reader now and then (a line, or a
+// whole frame of a three-pass scan) when a scan ends; libsane is a system
+// library, so its own leaks are not reported. Leaks with a frame of the
+// project's code outside libsane still are.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 namespace korvel::test {
 namespace {
+
+// sane_exit unloads the backends; kept loaded for the process, their frames
+// keep their module's name in the leak checker's reports, which the
+// suppression below needs.
+[[maybe_unused]] void* const kKeptTestBackend =
+    dlopen(KORVEL_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+[[maybe_unused]] void* const kKeptHostileBackend =
+    dlopen(KORVEL_HOSTILE_BACKEND_DIR "/libsane-hostile.so.1", RTLD_NOW | RTLD_NODELETE);
 
 SANE_Int FindOption(SANE_Handle handle, const std::string& name) {
   for (SANE_Int i = 1;; ++i) {
