@@ -24,10 +24,7 @@ class Capabilities {
   Reply Set(const twain::TW_CAPABILITY& capability);
   Reply Reset(twain::TW_CAPABILITY& capability);
 
-  uint16_t TransferMechanism() const { return fXferMech; }
   int32_t TransferCount() const { return fXferCount; }
-  uint16_t Units() const { return fUnits; }
-  bool FeederEnabled() const { return fScan.FeederSelected(); }
 
   // Lengths between inches and the unit of ICAP_UNITS.
   double ToUnits(double inches, Axis axis) const;

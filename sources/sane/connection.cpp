@@ -151,6 +151,7 @@ Reply Connection::Event(uint16_t, void* data) {
       // Read now: backends refuse their options while they scan.
       fDpiX = fScan.Resolution(Axis::horizontal).value_or(0);
       fDpiY = fScan.Resolution(Axis::vertical).value_or(fDpiX);
+      fFeederBatch = fScan.FeederSelected();
       fState = 6;
       event.TWMessage = MSG_XFERREADY;
     }
@@ -161,7 +162,7 @@ Reply Connection::Event(uint16_t, void* data) {
 uint16_t Connection::PendingCount() const {
   if (fState < 6) return 0;
   // A feeder's pages are known only as the device starts them.
-  return fScan.FeederSelected() ? 0xFFFF : 1;
+  return fFeederBatch ? 0xFFFF : 1;
 }
 
 Reply Connection::PendingTransfers(uint16_t msg, void* data) {
@@ -308,8 +309,7 @@ void Connection::EndImage() {
   fImage.reset();
   ++fPagesEnded;
   const int32_t count = fCapabilities.TransferCount();
-  const bool feeder = fScan.FeederSelected();
-  if (faulted || !feeder || fStopFeeder || (count > 0 && fPagesEnded >= count)) {
+  if (faulted || !fFeederBatch || fStopFeeder || (count > 0 && fPagesEnded >= count)) {
     EndBatch();
     return;
   }

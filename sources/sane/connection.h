@@ -88,8 +88,10 @@ class Connection {
   // The batch: pages ended so far, the image under way, the page started
   // ahead when the application ended the last image.
   int32_t fPagesEnded = 0;
+  // Noted as the batch starts: backends refuse their options while they scan.
   double fDpiX = 0;
   double fDpiY = 0;
+  bool fFeederBatch = false;
   bool fStopFeeder = false;
   std::unique_ptr<ImageTransfer> fImage;
   std::optional<PageStart> fNextPage;

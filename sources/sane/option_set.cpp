@@ -110,15 +110,6 @@ SetOutcome OptionSet::SetText(const std::string& name, const std::string& text) 
   return Control(*option, SANE_ACTION_SET_VALUE, value.data());
 }
 
-SetOutcome OptionSet::SetAutomatic(const std::string& name) {
-  const OptionInfo* option = Find(name);
-  if (option == nullptr || !option->Settable() ||
-      (option->capabilities & SANE_CAP_AUTOMATIC) == 0) {
-    return SetOutcome{SANE_STATUS_UNSUPPORTED, 0};
-  }
-  return Control(*option, SANE_ACTION_SET_AUTO, nullptr);
-}
-
 SetOutcome OptionSet::Press(const std::string& name) {
   const auto it = std::find_if(fOptions.begin(), fOptions.end(), [&](const OptionInfo& o) {
     return o.type == SANE_TYPE_BUTTON && o.name == name;

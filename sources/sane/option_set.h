@@ -43,7 +43,6 @@ class OptionSet {
   SetOutcome SetWords(const std::string& name, const std::vector<SANE_Word>& words);
   SetOutcome SetWord(const std::string& name, SANE_Word word);
   SetOutcome SetText(const std::string& name, const std::string& text);
-  SetOutcome SetAutomatic(const std::string& name);
   SetOutcome Press(const std::string& name);
 
  private:

@@ -62,7 +62,6 @@ uint32_t PageScan::RowBytes() const {
 
 void PageScan::Fail(SANE_Status status, const std::string& text) {
   fFault = status;
-  fFaultText = text;
   fEnded = true;
   Log(text);
 }

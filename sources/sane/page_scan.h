@@ -36,7 +36,6 @@ class PageScan {
   int32_t RowsTaken() const { return fRowsTaken; }
   // Why the page stopped early, when it did.
   std::optional<SANE_Status> Fault() const { return fFault; }
-  const std::string& FaultText() const { return fFaultText; }
 
  private:
   // Reads exactly `bytes` into `out`: false at the end of the frame or on a fault.
@@ -54,7 +53,6 @@ class PageScan {
   int32_t fRowsRead = 0;
   int32_t fRowsTaken = 0;
   std::optional<SANE_Status> fFault;
-  std::string fFaultText;
   // Three-pass: the red, green and blue planes of the whole image.
   std::vector<uint8_t> fPlanes[3];
   bool fFramesRead = false;

@@ -31,8 +31,6 @@ class ImageTransfer {
   uint32_t RowBytes() const { return fPage.RowBytes(); }
   int32_t Lines() const { return fPage.Shape().lines; }
   int32_t RowsSent() const { return fPage.RowsTaken(); }
-  // What the device said when the image stopped early.
-  const std::string& FaultText() const { return fPage.FaultText(); }
 
  private:
   Reply FaultReply() const;
