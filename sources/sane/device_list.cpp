@@ -44,22 +44,10 @@ std::chrono::milliseconds ListingBound() {
   return end != text && *end == '\0' && value > 0 ? std::chrono::milliseconds(value) : kDefault;
 }
 
+// Never destroyed, like the driver: a listing may still run in a backend at exit.
 DeviceList& DeviceList::Instance() {
-  static DeviceList list;
-  return list;
-}
-
-DeviceList::~DeviceList() {
-  if (!fWorker.joinable()) return;
-  std::unique_lock lock(fListing->mutex);
-  if (fListing->running) {
-    // Still inside a backend: it keeps its own hold on the listing and the session.
-    lock.unlock();
-    fWorker.detach();
-  } else {
-    lock.unlock();
-    fWorker.join();
-  }
+  static DeviceList* const list = new DeviceList;
+  return *list;
 }
 
 void DeviceList::Start() {

@@ -29,7 +29,6 @@ std::chrono::milliseconds ListingBound();
 class DeviceList {
  public:
   static DeviceList& Instance();
-  ~DeviceList();
 
   // A fresh listing, waiting at most the bound.
   const std::vector<SaneDevice>& Refresh();

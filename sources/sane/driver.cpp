@@ -14,9 +14,12 @@ namespace ksane {
 
 using namespace twain;
 
+// Never destroyed: static destructors run while the loader holds its lock, and
+// closing a device that is still open ends libsane, which unloads its backends
+// and would wait on that lock for ever. The system takes the devices back at exit.
 Driver& Driver::Instance() {
-  static Driver driver;
-  return driver;
+  static Driver* const driver = new Driver;
+  return *driver;
 }
 
 TW_UINT16 Driver::Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
