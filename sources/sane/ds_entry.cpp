@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "sources/sane/driver.h"
+#include "twain/protocol/device_listing.h"
 
 extern "C" __attribute__((visibility("default"))) twain::TW_UINT16 DS_Entry(
     twain::TW_IDENTITY* pOrigin, twain::TW_UINT32 DG, twain::TW_UINT16 DAT, twain::TW_UINT16 MSG,
@@ -11,6 +12,6 @@ extern "C" __attribute__((visibility("default"))) twain::TW_UINT16 DS_Entry(
   return ksane::Driver::Instance().Entry(pOrigin, DG, DAT, MSG, pData);
 }
 
-extern "C" __attribute__((visibility("default"))) const int KorvelListsDevices = 1;
+KORVEL_DECLARE_DEVICE_LISTING;
 
 static_assert(std::is_same_v<decltype(&DS_Entry), twain::DSENTRYPROC>);
