@@ -1,6 +1,7 @@
 #include "select_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,7 +11,15 @@
 namespace korvel::dsm {
 namespace {
 
+// A fixed dialog frame: a close box, no minimise, maximise or sizing.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+void UseFixedFrame(QDialog& dialog) {
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
+  dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
 
 QListWidget* AddSourceList(QDialog& dialog, const std::vector<std::string>& names,
                            size_t defaultIndex) {
@@ -40,10 +49,14 @@ std::optional<size_t> RunSelectDialog(const std::vector<std::string>& names, siz
                                       HWND parent) {
   qtwin::DialogWindow window("KorvelSelectSource", kStyle, parent);
   QDialog& dialog = *window.Dialog();
+  auto* label = new QLabel("Sources:", &dialog);
   QListWidget* list = AddSourceList(dialog, names, defaultIndex);
+  label->setBuddy(list);
   auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
   layout->addWidget(list);
   layout->addLayout(AddButtons(dialog));
+  UseFixedFrame(dialog);
   if (!qtwin::RunModal(window, "Select Source") || list->currentRow() < 0) return std::nullopt;
   return static_cast<size_t>(list->currentRow());
 }

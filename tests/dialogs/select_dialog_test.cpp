@@ -1,6 +1,7 @@
 // The manager's source-selection dialog, reached through MSG_USERSELECT.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 #include <cstdlib>
@@ -175,6 +176,39 @@ TEST_F(SelectDialogTest, IsAnActiveWindowOwnedByTheParentAndShownAboveIt) {
   // Gone afterwards, and the calling window is active again.
   EXPECT_FALSE(IsWindow(fSeen.window));
   EXPECT_EQ(GetActiveWindow(), fForm.Handle());
+}
+
+// A fixed dialog frame: the list is named, and the frame has no minimise or
+// maximise button and cannot be resized; Return and Escape still answer.
+TEST_F(SelectDialogTest, NamesItsListInAFixedDialogFrame) {
+  Qt::WindowFlags flags;
+  QSize minimum;
+  QSize maximum;
+  QString labelText;
+  bool labelAboveList = false;
+  bool labelNamesList = false;
+  UserSelect([&](QDialog& d) {
+    flags = d.windowFlags();
+    minimum = d.minimumSize();
+    maximum = d.maximumSize();
+    auto* list = d.findChild<QListWidget*>();
+    if (auto* label = d.findChild<QLabel*>()) {
+      labelText = label->text();
+      labelAboveList = label->geometry().bottom() < list->geometry().top();
+      labelNamesList = label->buddy() == list;
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  EXPECT_STREQ(fChosen.ProductName, "Virtual Two");
+  EXPECT_EQ(labelText, "Sources:");
+  EXPECT_TRUE(labelAboveList);
+  EXPECT_TRUE(labelNamesList);
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(minimum, maximum);
+  EXPECT_EQ(UserSelect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }), TWRC_CANCEL);
 }
 
 TEST_F(SelectDialogTest, AScriptsChoiceWinsOverTheDialog) {

@@ -5,10 +5,9 @@
 #include <QImage>
 #include <cstdio>
 
+#include "app/program.h"
 #include "app/scanpreview.h"
-#include "app/unit1.h"
 #include "person.h"
-#include "vcl/application.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,9 +16,7 @@ int main(int argc, char** argv) {
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
   TApplication application;
-  application.Initialize(argc, argv);
-  application.SetMainFormOnTaskBar(true);
-  TForm1& form = application.CreateForm<TForm1>();
+  TForm1& form = StartProgram(application, argc, argv);
 
   bool saved = false;
   bool commandEnded = false;

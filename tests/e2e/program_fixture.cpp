@@ -31,9 +31,7 @@ ProgramTest::ProgramTest() {
   static int argc = 1;
   static char name[] = "korvel_e2e_tests";
   static char* argv[] = {name, nullptr};
-  app.Initialize(argc, argv);
-  app.SetMainFormOnTaskBar(true);
-  form = &app.CreateForm<TForm1>();
+  form = &StartProgram(app, argc, argv);
   form->Show();
   StartWatchdog();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquire/korvel_io.h"
+#include "app/program.h"
 #include "app/scanpreview.h"
 #include "app/unit1.h"
 #include "person.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "message_loop.h"
+#include "termination_signals.h"
 #include "win/message.h"
 #include "win/monitor.h"
 
@@ -14,10 +15,13 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// The toolkit's events are processed while the platform's loop waits.
+// The toolkit's events are processed while the platform's loop waits. Once
+// the application terminates, every loop that waits gets a quit, also after
+// a loop of the engine took Terminate's own.
 void PumpEvents(void* /*context*/, BOOL mayBlock) {
   QCoreApplication::processEvents(mayBlock ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (Application != nullptr && Application->Terminated()) PostQuitMessage(0);
 }
 
 void WakePump(void* context) {
@@ -57,6 +61,7 @@ std::string BoxText(const std::string& message) {
 TApplication::TApplication() : TComponent(nullptr) { Application = this; }
 
 TApplication::~TApplication() {
+  if (fTerminated) DiscardQuit();
   while (!fForms.empty()) fForms.pop_back();
   if (fPumpInstalled) KorvelSetMessagePump(nullptr, nullptr);
   Application = nullptr;
@@ -83,13 +88,32 @@ TForm* TApplication::ActiveForm() const {
 }
 
 void TApplication::Run() {
+  const vcl::TerminationSignals closeOnSignal([this] {
+    if (fMainForm != nullptr) {
+      fMainForm->Close();
+    } else {
+      Terminate();
+    }
+  });
   if (fMainForm != nullptr) fMainForm->Show();
   MSG msg{};
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) vcl::DispatchOne(msg);
+  while (!fTerminated && GetMessageA(&msg, nullptr, 0, 0) > 0) vcl::DispatchOne(msg);
   fTerminated = true;
+  DiscardQuit();
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+// The quit of Terminate, unless a loop of the engine took it, must not reach
+// a later loop of this thread.
+void TApplication::DiscardQuit() {
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+void TApplication::Terminate() {
+  fTerminated = true;
+  PostQuitMessage(0);
+}
 
 void TApplication::ProcessMessages() { KorvelProcessPendingMessages(); }
 

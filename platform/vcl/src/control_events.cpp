@@ -38,14 +38,18 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
         KorvelNotifyWindowActive(fControl.fHandle);
       }
       break;
+    case QEvent::FontChange:
+      fControl.FontChanged();
+      break;
     case QEvent::FocusIn:
       if (fControl.fHandle != nullptr) KorvelNotifyWindowFocus(fControl.fHandle);
       break;
-    // The window frame's close box closes the form the class library's way.
+    // The window frame's close box closes the form the class library's way;
+    // a disabled form (under a modal window or an enabled source) ignores it.
     case QEvent::Close:
       if (auto* form = dynamic_cast<TForm*>(&fControl)) {
         event->ignore();
-        DispatchEvent(form, [form] { form->Close(); });
+        if (form->Enabled()) DispatchEvent(form, [form] { form->Close(); });
         return true;
       }
       break;

@@ -1,5 +1,6 @@
 #include "message_loop.h"
 
+#include "vcl/application.h"
 #include "vcl/dispatch.h"
 #include "win/window.h"
 
@@ -13,6 +14,8 @@ void DispatchOne(const MSG& msg) {
 bool RunMessageLoopUntil(const std::function<bool()>& done) {
   MSG msg{};
   while (!done()) {
+    // Terminate's quit may have been taken by a loop of the engine.
+    if (Application != nullptr && Application->Terminated()) return false;
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) {
       PostQuitMessage(static_cast<int>(msg.wParam));

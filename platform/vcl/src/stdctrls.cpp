@@ -28,6 +28,21 @@ void TLabel::SetCaption(const std::string& caption) {
   fCaption = caption;
   static_cast<QLabel*>(Widget())->setText(QString::fromStdString(caption));
   SetWindowText(caption);
+  AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool v) {
+  fAutoSize = v;
+  AdjustSize();
+}
+
+// Keeps the label's top-left corner; the size is the caption's in the font
+// the label really has, so no caption is clipped, whatever font stands in.
+void TLabel::AdjustSize() {
+  if (!fAutoSize || !Widget()) return;
+  const QSize size = Widget()->fontMetrics().size(0, QString::fromStdString(fCaption));
+  if (size == QSize(Width(), Height())) return;
+  SetBounds(Left(), Top(), size.width(), size.height());
 }
 
 TEdit::TEdit(TComponent* owner)
@@ -44,10 +59,13 @@ QLineEdit& TEdit::LineEdit() const { return *static_cast<QLineEdit*>(Widget()); 
 
 std::string TEdit::Text() const { return LineEdit().text().toStdString(); }
 
+// The edit shows the beginning of a text the program sets, as a native edit
+// does, not its end.
 void TEdit::SetText(const std::string& text) {
   const QString value = QString::fromStdString(text);
   if (value == LineEdit().text()) return;
   LineEdit().setText(value);
+  LineEdit().setCursorPosition(0);
 }
 
 bool TEdit::ReadOnly() const { return LineEdit().isReadOnly(); }

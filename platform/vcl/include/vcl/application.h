@@ -45,7 +45,12 @@ class TApplication : public TComponent {
   TForm* ActiveForm() const;
 
   // Shows the main form and runs the platform's message loop until it quits.
+  // Meanwhile SIGINT and SIGTERM close the main form; a second one ends the
+  // process at once.
   void Run();
+  // Asks every message loop of the application to end, the innermost first.
+  // A loop of the engine may take the quit message for itself (ending its
+  // scan); the application's loops still end on their next turn.
   void Terminate();
   bool Terminated() const { return fTerminated; }
   // The toolkit's pending events and the queued messages, once.
@@ -60,6 +65,7 @@ class TApplication : public TComponent {
  private:
   friend class TForm;
 
+  static void DiscardQuit();
   void AdoptForm(std::unique_ptr<TForm> form);
   void AddLiveForm(TForm& form) { fLiveForms.push_back(&form); }
   void RemoveLiveForm(TForm& form);

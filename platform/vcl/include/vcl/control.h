@@ -81,6 +81,8 @@ class TControl : public TComponent {
   virtual void BoundsChanged() {}
   // The control's window exists now.
   virtual void HandleCreated() {}
+  // The font the widget draws with changed (its own or its parent's).
+  virtual void FontChanged() {}
   void CreateHandle();
   void DestroyHandle();
   void SetWindowText(const std::string& text);

@@ -31,12 +31,19 @@ class TLabel : public TControl {
 
   std::string Caption() const { return fCaption; }
   void SetCaption(const std::string& caption);
+  // On (the default): the label takes the size of its caption.
+  bool AutoSize() const { return fAutoSize; }
+  void SetAutoSize(bool v);
 
  protected:
   bool HasTabOrder() const override { return false; }
+  void FontChanged() override { AdjustSize(); }
 
  private:
+  void AdjustSize();
+
   std::string fCaption;
+  bool fAutoSize = true;
 };
 
 class TEdit : public TControl {
