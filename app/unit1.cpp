@@ -1,7 +1,15 @@
 #include "app/unit1.h"
 
+#include <QDir>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <array>
+
 #include "acquire/korvel_io.h"
 #include "app/scanpreview.h"
+#include "image/image_save.h"
+#include "vcl/dialogs.h"
+#include "vcl/dispatch.h"
 
 namespace {
 
@@ -10,10 +18,20 @@ constexpr double kFinalDpi = 300.0;
 // The default glyph tint of the device list; a TWAIN-only set never shows that list.
 constexpr int32_t kDefaultGlyphHue = -999;
 
+// The file types of "Save...", in the order of the dialog's type list.
+constexpr const char* kSaveFilter =
+    "PNG image|*.png|TIFF image|*.tif;*.tiff|JPEG image|*.jpg;*.jpeg|PDF document|*.pdf";
+constexpr std::array<TKVSaveFormat, 4> kSaveFormats{kvsfPNG, kvsfTIFF, kvsfJPEG, kvsfPDF};
+
+std::string PicturesFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return (QDir(pictures).exists() ? pictures : QDir::homePath()).toStdString();
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner)
-    : TForm(owner), img(this), Panel1(this), Button2(this), Button1(this) {
+    : TForm(owner), img(this), Panel1(this), Button2(this), Button1(this), Button3(this) {
   Widget()->setObjectName("Form1");
   SetCaption("Korvel Acquire");
   SetColor(clBtnFace);
@@ -39,16 +57,31 @@ TForm1::TForm1(TComponent* owner)
   Button1.SetCaption("Acquire...");
   Button1.SetOnClick([this](TComponent* sender) { Button1Click(sender); });
 
+  Button3.Widget()->setObjectName("Button3");
+  Button3.SetParent(&Panel1);
+  Button3.SetBounds(223, 17, 75, 25);
+  Button3.SetCaption("Save...");
+  Button3.SetEnabled(false);
+  Button3.SetOnClick([this](TComponent* sender) { Button3Click(sender); });
+  auto* save = new QShortcut(QKeySequence::Save, Widget());
+  QObject::connect(save, &QShortcut::activated, save, [this] {
+    vcl::DispatchEvent(&Button3, [this] {
+      if (Button3.Enabled()) Button3Click(&Button3);
+    });
+  });
+
   img.Widget()->setObjectName("img");
   img.SetParent(this);
   img.SetBounds(0, 57, 843, 531);
   img.SetAlign(alClient);
   img.SetLegacyBitmap(true);
+  img.SetOnImageChange([this](TComponent* sender) { imgImageChange(sender); });
 
   img.SetTabOrder(0);
   Panel1.SetTabOrder(1);
   Button2.SetTabOrder(0);
   Button1.SetTabOrder(1);
+  Button3.SetTabOrder(2);
 }
 
 void TForm1::Button2Click(TComponent* /*Sender*/) {
@@ -75,3 +108,16 @@ void TForm1::Button1Click(TComponent* /*Sender*/) {
   p.SetVisibleDialog(false);
   img.IO().Acquire(false);
 }
+
+void TForm1::Button3Click(TComponent* /*Sender*/) {
+  TSaveDialog dialog(nullptr);
+  dialog.SetTitle("Save the scan");
+  dialog.SetFilter(kSaveFilter);
+  dialog.SetInitialDir(PicturesFolder());
+  dialog.SetFileName("scan.png");
+  if (!dialog.Execute()) return;
+  SaveImageFile(dialog.FileName(), img.Bitmap(), img.IOParams(),
+                kSaveFormats.at(static_cast<size_t>(dialog.FilterIndex() - 1)));
+}
+
+void TForm1::imgImageChange(TComponent* /*Sender*/) { Button3.SetEnabled(!img.Bitmap().IsEmpty()); }

@@ -1,5 +1,5 @@
 // The main window: the image view that receives every scan and the strip
-// with the two commands.
+// with the two commands, and a third that saves the scan.
 #pragma once
 
 #include "vcl/extctrls.h"
@@ -15,9 +15,16 @@ class TForm1 : public TForm {
   TPanel Panel1;
   TButton Button2;
   TButton Button1;
+  TButton Button3;
 
   // "Select scanner...": the manager's own selection dialog, TWAIN only.
   void Button2Click(TComponent* Sender);
   // "Acquire...": 300 dpi, feeder off, the area from the preview, then the scan.
   void Button1Click(TComponent* Sender);
+  // "Save...": the view's image in the file and type the user picks, with its
+  // resolution; enabled while the view holds an image. Ctrl+S does the same.
+  void Button3Click(TComponent* Sender);
+
+ private:
+  void imgImageChange(TComponent* Sender);
 };

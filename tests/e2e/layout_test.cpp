@@ -42,6 +42,8 @@ TEST_F(ProgramTest, MainWindowKeepsTheStripOnTopAndGivesTheViewTheRest) {
   EXPECT_EQ(form->Color(), clBtnFace);
   EXPECT_EQ(form->Button2.Caption(), "Select scanner...");
   EXPECT_EQ(form->Button1.Caption(), "Acquire...");
+  EXPECT_EQ(form->Button3.Caption(), "Save...");
+  EXPECT_FALSE(form->Button3.Enabled());
   EXPECT_EQ(form->Panel1.BevelOuter(), bvNone);
   EXPECT_TRUE(form->img.LegacyBitmap());
 
@@ -49,6 +51,7 @@ TEST_F(ProgramTest, MainWindowKeepsTheStripOnTopAndGivesTheViewTheRest) {
   EXPECT_EQ(Placement(form->img), QRect(0, 57, 843, 531));
   EXPECT_EQ(Placement(form->Button2), QRect(16, 17, 106, 25));
   EXPECT_EQ(Placement(form->Button1), QRect(128, 17, 89, 25));
+  EXPECT_EQ(Placement(form->Button3), QRect(223, 17, 75, 25));
 
   for (const QSize size : {QSize(1200, 800), QSize(400, 300)}) {
     form->Widget()->resize(size);
@@ -57,6 +60,7 @@ TEST_F(ProgramTest, MainWindowKeepsTheStripOnTopAndGivesTheViewTheRest) {
     EXPECT_EQ(Placement(form->img), QRect(0, 57, size.width(), size.height() - 57));
     EXPECT_EQ(Placement(form->Button2), QRect(16, 17, 106, 25));
     EXPECT_EQ(Placement(form->Button1), QRect(128, 17, 89, 25));
+    EXPECT_EQ(Placement(form->Button3), QRect(223, 17, 75, 25));
   }
 }
 
@@ -65,6 +69,7 @@ TEST_F(ProgramTest, MainWindowTabOrderRunsFromTheViewToTheStrip) {
   EXPECT_EQ(form->Panel1.TabOrder(), 1);
   EXPECT_EQ(form->Button2.TabOrder(), 0);
   EXPECT_EQ(form->Button1.TabOrder(), 1);
+  EXPECT_EQ(form->Button3.TabOrder(), 2);
 
   Activate(*form);
   form->Button2.Widget()->setFocus();

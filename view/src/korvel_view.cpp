@@ -25,6 +25,9 @@ void TKorvelView::Update() {
     fSelection = QRect();
   }
   View().ImageChanged();
+  vcl::DispatchEvent(this, [this] {
+    if (fOnImageChange) fOnImageChange(this);
+  });
 }
 
 void TKorvelView::SetAutoStretch(bool v) {

@@ -78,6 +78,10 @@ class TKorvelView : public TControl, public TKVAttachedView {
   void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TKVSelectOp op = kvspReplace);
   void Deselect();
 
+  // Raised when the view shows another image (or none) after an operation.
+  TNotifyEvent OnImageChange() const { return fOnImageChange; }
+  void SetOnImageChange(TNotifyEvent handler) { fOnImageChange = std::move(handler); }
+
   // Raised while the user creates or moves the selection with the mouse.
   TNotifyEvent OnSelectionChanging() const { return fOnSelectionChanging; }
   void SetOnSelectionChanging(TNotifyEvent handler) { fOnSelectionChanging = std::move(handler); }
@@ -101,6 +105,7 @@ class TKorvelView : public TControl, public TKVAttachedView {
   QRect fSelection;
   bool fSelected = false;
   TNotifyEvent fOnSelectionChanging;
+  TNotifyEvent fOnImageChange;
   // Goes before the image it works on.
   std::unique_ptr<TKorvelIO> fIO;
 };
