@@ -5,6 +5,7 @@
 #include "app/unit1.h"
 #include "vcl/application.h"
 
-// The application's title (which the error box carries) and identity for the
-// desktop, the toolkit, the main form on the task bar, and the main window.
+// The application's title (which the error box carries), its name for the
+// desktop and its icon, the toolkit, the main form on the task bar, and the
+// main window.
 TForm1& StartProgram(TApplication& application, int& argc, char** argv);

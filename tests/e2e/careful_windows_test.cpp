@@ -1,10 +1,12 @@
 // The windows as a careful desktop program has them: closing what is
 // disabled, signals, the error box's title, texts that are never cut off.
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <csignal>
 
+#include "app/icon/app_icon.h"
 #include "program_fixture.h"
 
 namespace e2e {
@@ -146,6 +148,15 @@ TEST_F(ProgramTest, ACentimetreFieldShowsTheBeginningOfItsText) {
   ASSERT_EQ(text, "1.41111111111111");
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown, beginning);
+}
+
+// The desktop pairs the windows with the installed menu entry by this name.
+TEST_F(ProgramTest, TheWindowsCarryTheProgramsIconAndDesktopName) {
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "org.korvel.Acquire");
+  const QIcon icon = form->Widget()->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.pixmap(QSize(48, 48), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            DrawAppIcon(48).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(ProgramTest, LabelsAreSizedToTheirCaptionsWhateverTheFont) {

@@ -39,7 +39,6 @@ void ViewWidget::Relayout() {
     const bool larger = image.width() > area.width() || image.height() > area.height();
     if ((larger && fView->fAutoShrink) || (!larger && fView->fAutoStretch)) zoom = fit;
   }
-  if (zoom != fZoom) fScaled = QImage();
   fZoom = zoom;
   const QSize shown = DisplaySize();
   horizontalScrollBar()->setRange(0, std::max(0, shown.width() - area.width()));
@@ -83,20 +82,33 @@ QRect ViewWidget::ToScreen(const QRect& imageRect) const {
                       origin.y() + at(imageRect.top() + imageRect.height()) - 1));
 }
 
+// The screen's device pixels per unit of the view.
+double ViewWidget::DeviceRatio() const { return viewport()->devicePixelRatioF(); }
+
+// Made at the screen's device pixels, so that a high-density screen shows as
+// much of the image as it can, and no pixel is stretched after the fact.
+QSize ViewWidget::DeviceSize() const {
+  const QSize image = ImageSize();
+  const double scale = fZoom * DeviceRatio();
+  return QSize(std::max(1, static_cast<int>(std::lround(image.width() * scale))),
+               std::max(1, static_cast<int>(std::lround(image.height() * scale))));
+}
+
 const QImage& ViewWidget::ScaledCopy() {
   const TKVBitmap& bitmap = fView->fBitmap;
-  if (fZoom == 1.0) {
+  const QSize device = DeviceSize();
+  const QSize image = ImageSize();
+  if (fScaled.size() == device && fScaled.devicePixelRatio() == DeviceRatio()) return fScaled;
+  if (device == image) {
     if (fFull.isNull()) fFull = ToDisplayImage(bitmap);
-    return fFull;
-  }
-  const QSize shown = DisplaySize();
-  if (fScaled.size() == shown) return fScaled;
-  if (fZoom < 1.0) {
-    fScaled = ShrinkToDisplay(bitmap, shown.width(), shown.height());
+    fScaled = fFull;
+  } else if (device.width() <= image.width() && device.height() <= image.height()) {
+    fScaled = ShrinkToDisplay(bitmap, device.width(), device.height());
   } else {
     if (fFull.isNull()) fFull = ToDisplayImage(bitmap);
-    fScaled = fFull.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fScaled = fFull.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
+  fScaled.setDevicePixelRatio(DeviceRatio());
   return fScaled;
 }
 
@@ -106,9 +118,11 @@ void ViewWidget::paintEvent(QPaintEvent* /*event*/) {
   if (fView == nullptr || ImageSize().isEmpty()) return;
   const QImage& shown = ScaledCopy();
   const QPoint origin = Origin();
-  // Only the part that is on the viewport.
-  const QRect visible = QRect(origin, shown.size()).intersected(viewport()->rect());
-  painter.drawImage(visible.topLeft(), shown, visible.translated(-origin));
+  // Only the part that is on the viewport, taken from the copy's device pixels.
+  const QRect visible = QRect(origin, DisplaySize()).intersected(viewport()->rect());
+  const double ratio = shown.devicePixelRatio();
+  const QRectF source(QPointF(visible.topLeft() - origin) * ratio, QSizeF(visible.size()) * ratio);
+  painter.drawImage(QRectF(visible), shown, source);
   if (fView->fSelected) {
     const QRect frame = ToScreen(fView->fSelection);
     painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));

@@ -39,7 +39,11 @@ class ViewWidget : public QAbstractScrollArea {
   // Where the image's top-left corner is on the viewport.
   QPoint Origin() const;
   QRect ToScreen(const QRect& imageRect) const;
-  // The copy at the current scale, made at the first paint after a change.
+  double DeviceRatio() const;
+  // The size of the image on screen in device pixels.
+  QSize DeviceSize() const;
+  // The copy at the current scale in device pixels, made at the first paint
+  // after a change.
   const QImage& ScaledCopy();
   void DragTo(QPoint imagePoint);
 

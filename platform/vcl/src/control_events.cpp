@@ -28,6 +28,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event) {
         KorvelNotifyWindowVisible(fControl.fHandle, fControl.fVisible ? TRUE : FALSE);
         // The frame is known once the window is shown.
         fControl.ReportWindowRect();
+        if (fControl.fVisible) fControl.WindowShown();
       }
       break;
     // Only what the toolkit holds now: a late notice must not undo a newer

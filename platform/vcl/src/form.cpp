@@ -1,5 +1,10 @@
 #include "vcl/form.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
 #include "message_loop.h"
 #include "task_windows.h"
 #include "vcl/application.h"
@@ -10,6 +15,16 @@ namespace {
 TForm* TaskBarOwner() {
   if (Application == nullptr || !Application->MainFormOnTaskBar()) return nullptr;
   return Application->MainForm();
+}
+
+// The window manager's frame of a window never shown: a title bar and thin
+// borders, or none on a platform without window manager.
+QMargins ExpectedFrame(const QWidget& window) {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return {};
+  const int border = 4;
+  return QMargins(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                  border);
 }
 
 }  // namespace
@@ -39,7 +54,37 @@ void TForm::SetCaption(const std::string& caption) {
 
 // Showing a top-level window activates it, so that a CBT hook hears of it
 // before it becomes active.
-void TForm::Show() { SetVisible(true); }
+void TForm::Show() {
+  FitToWorkArea();
+  SetVisible(true);
+}
+
+// A form larger than the work area of the screen it opens on is shrunk to
+// it, and one reaching past its edges is moved onto it; alignment and
+// anchors place the controls in the smaller client area. Done before the
+// form is shown with the frame a window manager would give it, and again
+// once shown with the frame it got.
+void TForm::FitToWorkArea() {
+  QWidget* window = Widget();
+  if (window == nullptr) return;
+  // Before the first showing the toolkit knows no frame yet; the position
+  // is the frame's already.
+  const QMargins unknown =
+      window->frameGeometry() == window->geometry() ? ExpectedFrame(*window) : QMargins();
+  const QRect frame(window->frameGeometry().topLeft(),
+                    window->frameGeometry().size().grownBy(unknown));
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+  fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() + 1 - fitted.width()));
+  fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
+  if (fitted == frame) return;
+  // The platform's rectangle holds the frame once the toolkit knows it.
+  const QSize size = fitted.size().shrunkBy(unknown);
+  SetBounds(fitted.x(), fitted.y(), size.width(), size.height());
+}
 
 void TForm::Hide() { SetVisible(false); }
 

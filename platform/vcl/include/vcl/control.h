@@ -83,6 +83,8 @@ class TControl : public TComponent {
   virtual void HandleCreated() {}
   // The font the widget draws with changed (its own or its parent's).
   virtual void FontChanged() {}
+  // A top-level control's window was shown; its frame is known now.
+  virtual void WindowShown() {}
   void CreateHandle();
   void DestroyHandle();
   void SetWindowText(const std::string& text);

@@ -37,8 +37,11 @@ class TForm : public TWinControl {
   DWORD WindowStyle() const override { return WS_OVERLAPPEDWINDOW; }
   HWND WindowParent() const override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void WindowShown() override { FitToWorkArea(); }
 
  private:
+  void FitToWorkArea();
+
   std::string fCaption;
   TModalResult fModalResult = mrNone;
   bool fModal = false;

@@ -1,0 +1,50 @@
+# Installs the build into an empty prefix, as a packager does, and checks
+# what the desktop reads there: the menu entry and the description for
+# software centres pass their validators and name the installed program and
+# icon, and the icon theme holds the icon in every size it lists.
+# Arguments: BUILD, PREFIX, ID, DATADIR, BINDIR, SIZES.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(rc)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+
+function(check_tool)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc)
+    message(FATAL_ERROR "${ARGN}:\n${out}")
+  endif()
+endfunction()
+
+set(desktop ${PREFIX}/${DATADIR}/applications/${ID}.desktop)
+set(metainfo ${PREFIX}/${DATADIR}/metainfo/${ID}.metainfo.xml)
+check_tool(desktop-file-validate ${desktop})
+check_tool(appstreamcli validate --no-net ${metainfo})
+
+file(STRINGS ${desktop} exec REGEX "^Exec=")
+string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" program "${exec}")
+if(NOT EXISTS ${PREFIX}/${BINDIR}/${program})
+  message(FATAL_ERROR "the menu entry starts ${program}, which is not installed")
+endif()
+file(STRINGS ${desktop} icon REGEX "^Icon=")
+if(NOT icon STREQUAL "Icon=${ID}")
+  message(FATAL_ERROR "the menu entry shows the icon '${icon}'")
+endif()
+
+# A PNG's width and height are the big-endian words at bytes 16 and 20.
+foreach(size ${SIZES})
+  set(png ${PREFIX}/${DATADIR}/icons/hicolor/${size}x${size}/apps/${ID}.png)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "no icon of size ${size}")
+  endif()
+  file(READ ${png} header HEX OFFSET 16 LIMIT 8)
+  math(EXPR expected "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING ${expected} 2 -1 digits)
+  string(LENGTH "${digits}" length)
+  math(EXPR pad "8 - ${length}")
+  string(REPEAT "0" ${pad} zeros)
+  if(NOT header STREQUAL "${zeros}${digits}${zeros}${digits}")
+    message(FATAL_ERROR "the icon of size ${size} is ${header}")
+  endif()
+endforeach()
