@@ -1,13 +1,30 @@
 // Runs the whole road on the build's demonstration scanner, as a person
 // would: "Acquire...", a rectangle dragged over the bar chart of the preview,
-// "Acquire"; then saves the main window as a PNG and closes it.
+// "Acquire"; then saves the main window as a PNG and closes it. On a real X
+// server the picture is taken from the screen, with the window manager's
+// frame around the window.
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <cstdio>
 
 #include "app/program.h"
 #include "app/scanpreview.h"
 #include "person.h"
+
+namespace {
+
+QImage WindowPicture(QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  if (QScreen* screen = window.screen(); screen != nullptr && frame != window.geometry()) {
+    const QImage shot =
+        screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    if (!shot.isNull()) return shot;
+  }
+  return window.grab().toImage();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -38,7 +55,7 @@ int main(int argc, char** argv) {
   person.Then(
       "the scan in the main window", [&commandEnded] { return commandEnded; },
       [&form, &saved, &output] {
-        saved = form.Widget()->grab().toImage().save(output, "PNG");
+        saved = WindowPicture(*form.Widget()).save(output, "PNG");
         form.Widget()->close();
       });
   application.Run();

@@ -34,7 +34,7 @@ QFileDialog* SaveDialog() {
   return nullptr;
 }
 
-// Picks the file type in the type list and types the name, as a person does.
+// Picks the file type in the type list and enters the name, as a person does.
 void ChooseInSaveDialog(QFileDialog& dialog, const std::string& type, const std::string& path) {
   auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
   const int index = types->findText(QString::fromStdString(type), Qt::MatchStartsWith);
@@ -44,10 +44,11 @@ void ChooseInSaveDialog(QFileDialog& dialog, const std::string& type, const std:
     QTest::keyClick(types, types->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
   }
   ASSERT_EQ(types->currentIndex(), index);
+  // The name as pasted: typed key by key, the completer's list would open
+  // over the dialog on a desktop and take the Return.
   auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
   name->setFocus();
-  QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(name, QString::fromStdString(path));
+  name->setText(QString::fromStdString(path));
   QTest::keyClick(name, Qt::Key_Return);
 }
 
