@@ -38,6 +38,16 @@ list(REMOVE_ITEM KORVEL_IMAGE_SOURCES
   ${KORVEL_IMAGE_DIR}/jpeg_file.cpp
   ${KORVEL_IMAGE_DIR}/png_file.cpp
   ${KORVEL_IMAGE_DIR}/tiff_file.cpp)
+# Saving (the main window's "Save..." command, POSIX files and zlib) is not
+# part of this build either.
+list(REMOVE_ITEM KORVEL_IMAGE_SOURCES
+  ${KORVEL_IMAGE_DIR}/image_save.cpp
+  ${KORVEL_IMAGE_DIR}/jpeg_write.cpp
+  ${KORVEL_IMAGE_DIR}/pdf_write.cpp
+  ${KORVEL_IMAGE_DIR}/png_write.cpp
+  ${KORVEL_IMAGE_DIR}/replace_file.cpp
+  ${KORVEL_IMAGE_DIR}/save_rows.cpp
+  ${KORVEL_IMAGE_DIR}/tiff_write.cpp)
 add_library(korvel_image STATIC ${KORVEL_IMAGE_SOURCES}
   ${PROJECT_SOURCE_DIR}/platform/image/windows/library_formats.cpp)
 target_include_directories(korvel_image PUBLIC ${PROJECT_SOURCE_DIR}/platform/image/include
