@@ -8,9 +8,12 @@
 #include "rtl/convert.h"
 
 int main(int argc, char** argv) {
+#ifdef KORVEL_E2E_SCREEN
   if (qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen") == "offscreen") {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KORVEL_E2E_SCREEN);
   }
+#endif
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef KORVEL_E2E_SCALE
   qputenv("QT_SCALE_FACTOR", KORVEL_E2E_SCALE);
 #endif
