@@ -24,7 +24,11 @@ class TTemporaryFile {
     const std::filesystem::path target(path);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    fName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    fName = (folder / hidden).string();
     fFd = mkostemp(fName.data(), O_CLOEXEC);
     if (fFd < 0) Fail(path, errno);
   }
