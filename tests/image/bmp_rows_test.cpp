@@ -84,7 +84,7 @@ class BmpRows : public testing::Test {
 TEST_F(BmpRows, EveryLayoutReadsAsTheSameDibFromMemory) {
   struct Case {
     const char* name;
-    DibSpec spec;
+    DibSpec layout;
   } cases[] = {
       {"24 bits bottom-up", {.width = 97, .height = 61, .bitCount = 24}},
       {"24 bits top-down", {.width = 33, .height = -20, .bitCount = 24}},
@@ -103,26 +103,26 @@ TEST_F(BmpRows, EveryLayoutReadsAsTheSameDibFromMemory) {
         .table = {0x00FF0000, 0x0000FF00, 0x000000FF}}},
   };
   for (Case& c : cases) {
-    c.spec.rows = Rows(c.spec);
-    ExpectSameImage(Load(BuildBmp(c.spec)), FromMemory(BuildDib(c.spec)), c.name);
+    c.layout.rows = Rows(c.layout);
+    ExpectSameImage(Load(BuildBmp(c.layout)), FromMemory(BuildDib(c.layout)), c.name);
   }
 }
 
 TEST_F(BmpRows, RowsAreReadFromTheOffsetTheFileHeaderGives) {
-  DibSpec spec{.width = 21, .height = 6, .bitCount = 24};
-  spec.rows = Rows(spec);
-  std::vector<uint8_t> bmp = BuildBmp(spec);
+  DibSpec layout{.width = 21, .height = 6, .bitCount = 24};
+  layout.rows = Rows(layout);
+  std::vector<uint8_t> bmp = BuildBmp(layout);
   // 100 bytes of something else between the header and the rows.
   const uint32_t offset = 14 + 40 + 100;
   bmp.insert(bmp.begin() + 14 + 40, 100, 0xEE);
   std::memcpy(bmp.data() + 10, &offset, sizeof offset);
-  ExpectSameImage(Load(bmp), FromMemory(BuildDib(spec)), "a gap before the rows");
+  ExpectSameImage(Load(bmp), FromMemory(BuildDib(layout)), "a gap before the rows");
 }
 
 TEST_F(BmpRows, AFileEndingInsideItsRowsLeavesTheImageAsItWas) {
-  DibSpec spec{.width = 40, .height = 30, .bitCount = 24};
-  spec.rows = Rows(spec);
-  std::vector<uint8_t> bmp = BuildBmp(spec);
+  DibSpec layout{.width = 40, .height = 30, .bitCount = 24};
+  layout.rows = Rows(layout);
+  std::vector<uint8_t> bmp = BuildBmp(layout);
   bmp.resize(bmp.size() - 1);
   TKVBitmap bitmap;
   bitmap.Allocate(3, 2, kv8g, 7);
