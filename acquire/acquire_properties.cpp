@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "acquire/acquire_params.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The acquisition of the parameters object: dispatched to the effective API.
 #include "acquire/acquire_params.h"
-#include "twain/acquire.h"
-#include "twain/twain_owner.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/acquire.h"
+#include "twain/parameters/twain_owner.h"
+#include "twain/parameters/twain_params.h"
 #include "win/window.h"
 
 bool TKVAcquireParams::Acquire(TKVBitmap* DestBitmap, TIOParams* DestIOParams,

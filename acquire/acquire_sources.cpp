@@ -6,9 +6,9 @@
 #include "acquire/raw_device_string.h"
 #include "image/string_list.h"
 #include "rtl/exceptions.h"
-#include "twain/connection.h"
-#include "twain/twain_owner.h"
-#include "twain/twain_params.h"
+#include "twain/connection/connection.h"
+#include "twain/parameters/twain_owner.h"
+#include "twain/parameters/twain_params.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "acquire/korvel_io.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 namespace {
 

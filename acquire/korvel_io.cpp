@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "acquire/io_thread.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 TKorvelIO::TKorvelIO(TComponent* Owner)
     : TComponent(Owner),

@@ -16,8 +16,8 @@
 #include "image/io_params.h"
 #include "image/progress.h"
 #include "rtl/component.h"
-#include "twain/grec.h"
-#include "twain/twain_owner.h"
+#include "twain/connection/grec.h"
+#include "twain/parameters/twain_owner.h"
 
 class TKVTwainParams;
 class TKorvelIO;

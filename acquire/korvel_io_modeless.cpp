@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "acquire/korvel_io.h"
-#include "twain/modeless_acquire.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/modeless_acquire.h"
+#include "twain/parameters/twain_params.h"
 
 bool TKorvelIO::TwainAcquireOpen() {
   if (fgrec != nullptr || fKorvelView == nullptr) return false;

@@ -16,9 +16,9 @@
 #include "sources/virtual/device/dib.h"
 #include "sources/virtual/device/render.h"
 #include "sources/virtual/device/writers.h"
-#include "twain/acquire.h"
-#include "twain/global_settings.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/acquire.h"
+#include "twain/connection/global_settings.h"
+#include "twain/parameters/twain_params.h"
 #include "twain_test_environment.h"
 #include "win/memory.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "twain/capability_primitives.h"
-#include "twain/connection.h"
-#include "twain/twain_params.h"
+#include "twain/capabilities/capability_primitives.h"
+#include "twain/connection/connection.h"
+#include "twain/parameters/twain_params.h"
 #include "win/memory.h"
 
 namespace {

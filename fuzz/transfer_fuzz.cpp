@@ -12,9 +12,9 @@
 #include "image/image_error.h"
 #include "image/image_limits.h"
 #include "image/io_params.h"
-#include "twain/connection.h"
-#include "twain/twain_params.h"
-#include "twain/xfer_ready.h"
+#include "twain/connection/connection.h"
+#include "twain/parameters/twain_params.h"
+#include "twain/transfers/xfer_ready.h"
 #include "win/files.h"
 #include "win/memory.h"
 

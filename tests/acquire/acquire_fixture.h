@@ -7,7 +7,7 @@
 #include <string>
 
 #include "acquire/korvel_io.h"
-#include "twain/global_settings.h"
+#include "twain/connection/global_settings.h"
 #include "twain_test_environment.h"
 
 namespace korvel::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "acquire_fixture.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 namespace korvel::test {
 namespace {

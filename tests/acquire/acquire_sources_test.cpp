@@ -10,7 +10,7 @@
 #include "acquire_fixture.h"
 #include "image/string_list.h"
 #include "rtl/exceptions.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 namespace korvel::test {
 namespace {

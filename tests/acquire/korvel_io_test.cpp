@@ -15,7 +15,7 @@
 #include "rtl/exceptions.h"
 #include "sources/virtual/device/expect.h"
 #include "test_view.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 
 namespace korvel::test {
 namespace {

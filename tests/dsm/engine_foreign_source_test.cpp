@@ -9,8 +9,8 @@
 
 #include "image/bitmap.h"
 #include "image/io_params.h"
-#include "twain/acquire.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/acquire.h"
+#include "twain/parameters/twain_params.h"
 #include "twain_test_environment.h"
 #include "win/memory.h"
 

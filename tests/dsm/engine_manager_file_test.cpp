@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "twain/trace_log.h"
-#include "twain/twain_params.h"
+#include "twain/connection/trace_log.h"
+#include "twain/parameters/twain_params.h"
 #include "twain_test_environment.h"
 
 namespace korvel::test {

@@ -15,9 +15,9 @@
 #include "image/io_params.h"
 #include "sources/virtual/device/expect.h"
 #include "sources/virtual/device/profile.h"
-#include "twain/acquire.h"
-#include "twain/global_settings.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/acquire.h"
+#include "twain/connection/global_settings.h"
+#include "twain/parameters/twain_params.h"
 #include "twain_test_environment.h"
 #include "win/memory.h"
 

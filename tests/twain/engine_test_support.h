@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "twain/global_settings.h"
-#include "twain/trace_log.h"
+#include "twain/connection/global_settings.h"
+#include "twain/connection/trace_log.h"
 
 namespace korvel::test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "twain/connection.h"
-#include "twain/grec.h"
-#include "twain/source_session.h"
-#include "twain/twain_params.h"
+#include "twain/connection/connection.h"
+#include "twain/connection/grec.h"
+#include "twain/parameters/twain_params.h"
+#include "twain/source_list/source_session.h"
 #include "twain_test_environment.h"
 #include "vscan_journal.h"
 

@@ -4,7 +4,7 @@
 
 #include "acquire/korvel_io.h"
 #include "sources/virtual/device/expect.h"
-#include "twain/twain_params.h"
+#include "twain/parameters/twain_params.h"
 #include "wine_scanner.h"
 
 namespace korvel::test {

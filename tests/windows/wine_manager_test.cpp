@@ -13,9 +13,9 @@
 #include "image/bitmap.h"
 #include "image/io_params.h"
 #include "sources/virtual/device/expect.h"
-#include "twain/acquire.h"
-#include "twain/source_ops.h"
-#include "twain/twain_params.h"
+#include "twain/acquisition/acquire.h"
+#include "twain/parameters/twain_params.h"
+#include "twain/source_list/source_ops.h"
 #include "wine_scanner.h"
 
 namespace korvel::test {

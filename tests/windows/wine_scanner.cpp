@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "twain/global_settings.h"
-#include "twain/trace_log.h"
+#include "twain/connection/global_settings.h"
+#include "twain/connection/trace_log.h"
 
 namespace korvel::test {
 namespace fs = std::filesystem;

@@ -1,6 +1,0 @@
-#include "twain/global_settings.h"
-
-TKVGlobalSettings& KVGlobalSettings() {
-  static TKVGlobalSettings settings;
-  return settings;
-}
