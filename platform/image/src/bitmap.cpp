@@ -128,11 +128,29 @@ void TKVBitmap::SetPixelFormat(TKVPixelFormat format) {
   *this = std::move(converted);
 }
 
+void TKVBitmap::KeepRows(int32_t first, int32_t count) {
+  const auto rowLen = static_cast<size_t>(fRowLen);
+  const auto width = static_cast<size_t>(fWidth);
+  if (first > 0) std::memmove(fData.data(), fData.data() + first * rowLen, count * rowLen);
+  fData.Shrink(count * rowLen);
+  if (HasAlphaChannel()) {
+    if (first > 0) std::memmove(fAlpha.data(), fAlpha.data() + first * width, count * width);
+    fAlpha.Shrink(count * width);
+  }
+  fHeight = count;
+}
+
 void TKVBitmap::Crop(const RECT& Rect, TKVRGB FillColor) {
   int64_t width = int64_t{Rect.right} - Rect.left + 1;
   int64_t height = int64_t{Rect.bottom} - Rect.top + 1;
   if (width <= 0 || height <= 0) width = height = 0;
   if (width > INT32_MAX || height > INT32_MAX) throw EKVImageError("Invalid crop rectangle");
+  // Whole rows of the image: kept where they are, nothing copied but a move up.
+  if (width > 0 && Rect.left == 0 && width == fWidth && Rect.top >= 0 &&
+      Rect.top + height <= fHeight) {
+    KeepRows(Rect.top, static_cast<int32_t>(height));
+    return;
+  }
   TKVBitmap cropped;
   cropped.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), fPixelFormat, -1);
   cropped.Fill(FillColor);

@@ -15,6 +15,21 @@ TPixelStore::TPixelStore(size_t size) : fSize(size) {
     throw EKVImageError("Not enough memory for an image of " + std::to_string(size) + " bytes");
 }
 
+void TPixelStore::Shrink(size_t size) {
+  if (size >= fSize) return;
+  if (size == 0) {
+    *this = TPixelStore();
+    return;
+  }
+  // A large block shrinks where it lies; should the system refuse, the
+  // larger block serves on.
+  if (void* smaller = std::realloc(fBytes.get(), size)) {
+    static_cast<void>(fBytes.release());
+    fBytes.reset(static_cast<uint8_t*>(smaller));
+  }
+  fSize = size;
+}
+
 TPixelStore::TPixelStore(const TPixelStore& other) : TPixelStore(other.fSize) {
   if (fSize) std::memcpy(fBytes.get(), other.fBytes.get(), fSize);
 }

@@ -65,9 +65,11 @@ class TKVBitmap {
 
   // Keeps the rectangle, both corners inclusive; parts outside the image get
   // FillColor (and full opacity). An empty rectangle leaves an empty image.
+  // A rectangle of whole rows of the image is kept in place.
   void Crop(const RECT& Rect, TKVRGB FillColor);
 
  private:
+  void KeepRows(int32_t first, int32_t count);
   size_t RowOffset(int32_t row) const;
   void CheckPixel(int32_t x, int32_t y) const;
 

@@ -16,6 +16,9 @@ class TPixelStore {
   TPixelStore(TPixelStore&& other) noexcept = default;
   TPixelStore& operator=(TPixelStore&& other) noexcept = default;
 
+  // Keeps the first size bytes (no more than it holds) and gives the rest back.
+  void Shrink(size_t size);
+
   uint8_t* data() { return fBytes.get(); }
   const uint8_t* data() const { return fBytes.get(); }
   size_t size() const { return fSize; }
