@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "huge_pages.h"
 #include "image/image_error.h"
 
 // calloc hands large blocks over as fresh pages that the system commits on
@@ -13,6 +14,7 @@ TPixelStore::TPixelStore(size_t size) : fSize(size) {
   fBytes.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
   if (!fBytes)
     throw EKVImageError("Not enough memory for an image of " + std::to_string(size) + " bytes");
+  kvimage::AdviseHugePages(fBytes.get(), size);
 }
 
 void TPixelStore::Shrink(size_t size) {
