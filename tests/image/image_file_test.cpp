@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -322,6 +323,42 @@ TEST_F(ImageFiles, DamagedPngRaisesAndLeavesTheImage) {
   EXPECT_EQ(params.Filename(), "");
 }
 
+// Each pass of an interlaced image with transparency adds its pixels to the
+// rows the earlier passes left: the image is the one stored without interlace.
+TEST_F(ImageFiles, InterlacedPngWithAlphaGivesThePixelsOfTheFlatOne) {
+  struct Layout {
+    const char* name;
+    int bits;
+    int colorType;
+    int samples;
+  };
+  for (const Layout& l : {Layout{"rgba8", 8, PNG_COLOR_TYPE_RGBA, 4},
+                          Layout{"grey-alpha16", 16, PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+                          Layout{"rgb8", 8, PNG_COLOR_TYPE_RGB, 3}}) {
+    PngSpec spec{.width = 11, .height = 9, .bits = l.bits, .colorType = l.colorType};
+    const size_t bytes = size_t{spec.width} * spec.height * size_t(l.samples * l.bits / 8);
+    for (size_t i = 0; i < bytes; ++i) spec.rows.push_back(uint8_t(i * 37 + i / 5));
+    const std::string flat = PathOf("flat.png"), interlaced = PathOf("interlaced.png");
+    WritePng(flat, spec);
+    spec.interlace = PNG_INTERLACE_ADAM7;
+    WritePng(interlaced, spec);
+    TKVBitmap expected, image;
+    TIOParams params;
+    LoadImageFile(flat, expected, params);
+    LoadImageFile(interlaced, image, params);
+    ASSERT_EQ(image.PixelFormat(), expected.PixelFormat()) << l.name;
+    ASSERT_EQ(image.HasAlphaChannel(), expected.HasAlphaChannel()) << l.name;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+      ASSERT_EQ(std::memcmp(image.Scanline(y), expected.Scanline(y), image.RowLen()), 0)
+          << l.name << ", row " << y;
+      if (image.HasAlphaChannel()) {
+        ASSERT_EQ(std::memcmp(image.AlphaScanline(y), expected.AlphaScanline(y), image.Width()), 0)
+            << l.name << ", alpha row " << y;
+      }
+    }
+  }
+}
+
 // --- JPEG ---
 
 TEST_F(ImageFiles, JpegColourAndGrey) {
@@ -365,6 +402,47 @@ TEST_F(ImageFiles, UnknownAndMissingFiles) {
   EXPECT_THROW(LoadImageFile(text, bmp, params), EKVImageError);
   EXPECT_EQ(FindFileFormat(PathOf("none.bmp")), kvffUnknown);
   EXPECT_THROW(LoadImageFile(PathOf("none.bmp"), bmp, params), EKVImageError);
+}
+
+// An image that already has the file's size and layout, as a transfer
+// allocates it from the source's description, is filled where it lies.
+TEST_F(ImageFiles, InPlaceLoadFillsTheImageOfTheFilesLayoutWhereItLies) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 16 * 8 * 3; ++i) rgb.push_back(uint8_t(i * 7));
+  WriteTiff(PathOf("i.tif"),
+            {.width = 16, .height = 8, .samples = 3, .photometric = PHOTOMETRIC_RGB, .rows = rgb});
+  WritePng(PathOf("i.png"),
+           {.width = 16, .height = 8, .colorType = PNG_COLOR_TYPE_RGB, .rows = rgb});
+  WriteJpeg(PathOf("i.jpg"), false, 200, {200, 60, 30});
+  DibSpec dib{.width = 16, .height = 8};
+  for (int y = 0; y < 8; ++y)
+    dib.rows.emplace_back(rgb.begin() + 48 * y, rgb.begin() + 48 * y + 48);
+  WriteBytes("i.bmp", BuildBmp(dib));
+  for (const char* name : {"i.tif", "i.png", "i.jpg", "i.bmp"}) {
+    TKVBitmap expected, image;
+    TIOParams params;
+    LoadImageFile(PathOf(name), expected, params);
+    image.Allocate(16, 8, kv24RGB, 0x5A);
+    const uint8_t* pixels = image.Scanline(0);
+    TIOParams inPlace;
+    LoadImageFileInPlace(PathOf(name), image, inPlace);
+    EXPECT_EQ(image.Scanline(0), pixels) << name;
+    EXPECT_EQ(inPlace.Width(), 16) << name;
+    for (int32_t y = 0; y < 8; ++y) {
+      ASSERT_EQ(std::memcmp(image.Scanline(y), expected.Scanline(y), 48), 0) << name << " " << y;
+    }
+  }
+  // Another layout is allocated anew; a damaged file leaves the parameters.
+  TKVBitmap grey;
+  grey.Allocate(16, 8, kv8g);
+  TIOParams params;
+  LoadImageFileInPlace(PathOf("i.png"), grey, params);
+  EXPECT_EQ(grey.PixelFormat(), kv24RGB);
+  fs::resize_file(PathOf("i.png"), fs::file_size(PathOf("i.png")) - 30);
+  TIOParams untouched;
+  EXPECT_THROW(LoadImageFileInPlace(PathOf("i.png"), grey, untouched), EKVImageError);
+  EXPECT_EQ(untouched.Width(), 0);
+  EXPECT_EQ(untouched.Filename(), "");
 }
 
 TEST_F(ImageFiles, BackslashPathsAreRead) {

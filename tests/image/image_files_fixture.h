@@ -88,6 +88,7 @@ struct PngSpec {
   uint32_t pixelsPerMeter = 0;
   std::vector<uint8_t> rows = {};  // big-endian samples as PNG stores them
   std::vector<png_color> palette = {};
+  int interlace = PNG_INTERLACE_NONE;
 };
 
 inline void WritePng(const std::string& path, const PngSpec& s) {
@@ -96,15 +97,18 @@ inline void WritePng(const std::string& path, const PngSpec& s) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, s.width, s.height, s.bits, s.colorType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, s.width, s.height, s.bits, s.colorType, s.interlace,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
   if (s.pixelsPerMeter)
     png_set_pHYs(png, info, s.pixelsPerMeter, s.pixelsPerMeter, PNG_RESOLUTION_METER);
   png_write_info(png, info);
   size_t rowBytes = png_get_rowbytes(png, info);
-  for (uint32_t y = 0; y < s.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(s.rows.data() + y * rowBytes));
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < s.height; ++y)
+      png_write_row(png, const_cast<png_bytep>(s.rows.data() + y * rowBytes));
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);

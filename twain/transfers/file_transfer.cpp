@@ -184,7 +184,7 @@ void FileTransfer(TGrec& grec, TImageTransfer& t) {
   // The loader's own parameters: what the source reported stays in IOParams.
   TIOParams loaded;
   try {
-    LoadImageFile(setup.FileName, *grec.fBitmap, loaded);
+    LoadImageFileInPlace(setup.FileName, *grec.fBitmap, loaded);
   } catch (const EKVImageError&) {
     RaiseIfIncomplete(setup.FileName);
     throw;

@@ -67,6 +67,16 @@ void TKVBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat
   fPixelFormat = ImagePixelFormat;
 }
 
+void TKVBitmap::AllocateForWriting(int32_t ImageWidth, int32_t ImageHeight,
+                                   TKVPixelFormat ImagePixelFormat, bool AlphaPlane) {
+  // The limit may have been lowered since this image was allocated.
+  CheckImagePixels(ImageWidth, ImageHeight);
+  if (ImageWidth == fWidth && ImageHeight == fHeight && ImagePixelFormat == fPixelFormat &&
+      AlphaPlane == HasAlphaChannel())
+    return;
+  Allocate(ImageWidth, ImageHeight, ImagePixelFormat, -1, AlphaPlane ? 0 : 255);
+}
+
 void TKVBitmap::FreeImage() { *this = TKVBitmap(); }
 
 size_t TKVBitmap::RowOffset(int32_t row) const {

@@ -52,7 +52,7 @@ class TBmpFile {
 
 }  // namespace
 
-TFileImage ReadBMP(const std::string& path) {
+TFileInfo ReadBMP(const std::string& path, TKVBitmap& out) {
   TBmpFile file(path);
   const uint64_t size = file.Size();
   if (size > kMaxFileSize) throw EKVImageError("Invalid BMP file: file too large");
@@ -63,19 +63,19 @@ TFileImage ReadBMP(const std::string& path) {
   if (bitsOffset < kFileHeaderSize)
     throw EKVImageError("Invalid BMP file: pixel data offset " + std::to_string(bitsOffset));
 
-  TFileImage image;
+  TFileInfo image;
   TDIBInfo info = ReadDIB(
       size - kFileHeaderSize, bitsOffset - kFileHeaderSize, TDIBTarget::keepDepth,
       [&file](uint64_t offset, uint8_t* to, size_t bytes) {
         file.Read(kFileHeaderSize + offset, to, bytes);
       },
-      image.bitmap);
+      out);
   image.dpiX = info.dpiX;
   image.dpiY = info.dpiY;
   // Grey and bilevel images keep their samples; only a true palette is one.
-  bool palette = info.bitCount <= 8 && image.bitmap.PixelFormat() == kv24RGB;
+  bool palette = info.bitCount <= 8 && out.PixelFormat() == kv24RGB;
   if (palette) image.colorMap = info.palette;
-  switch (image.bitmap.PixelFormat()) {
+  switch (out.PixelFormat()) {
     case kv16g:
       image.bitsPerSample = 16;
       image.samplesPerPixel = 1;

@@ -249,7 +249,8 @@ TPlan PlanDIB(const uint8_t* data, uint64_t size, std::optional<size_t> bitsOffs
 }
 
 void AllocateFor(const TPlan& plan, TKVBitmap& out) {
-  out.Allocate(plan.decoder.h.width, static_cast<int32_t>(plan.rows), plan.decoder.format, -1);
+  out.AllocateForWriting(plan.decoder.h.width, static_cast<int32_t>(plan.rows), plan.decoder.format,
+                         false);
 }
 
 // The bytes PlanDIB needs in memory for a DIB of `size` bytes whose first

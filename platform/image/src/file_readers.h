@@ -1,5 +1,7 @@
-// The readers of the image file formats. Each fills a fresh image and the
-// parameters it knows, or raises EKVImageError.
+// The readers of the image file formats. Each decodes row by row straight
+// into the image it is given (see TKVBitmap::AllocateForWriting) and returns
+// the parameters it knows, or raises EKVImageError, which leaves the image
+// with the rows read so far.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,7 @@
 
 namespace kvimage {
 
-struct TFileImage {
-  TKVBitmap bitmap;
+struct TFileInfo {
   int32_t bitsPerSample = 0;
   int32_t samplesPerPixel = 0;
   int32_t dpiX = 0;  // 0 when the file gives none
@@ -20,10 +21,10 @@ struct TFileImage {
 };
 
 // path: a POSIX path.
-TFileImage ReadBMP(const std::string& path);
-TFileImage ReadTIFF(const std::string& path);
-TFileImage ReadPNG(const std::string& path);
-TFileImage ReadJPEG(const std::string& path);
+TFileInfo ReadBMP(const std::string& path, TKVBitmap& out);
+TFileInfo ReadTIFF(const std::string& path, TKVBitmap& out);
+TFileInfo ReadPNG(const std::string& path, TKVBitmap& out);
+TFileInfo ReadJPEG(const std::string& path, TKVBitmap& out);
 
 int32_t DpiFromUnits(double perUnit, double unitsPerInch);
 

@@ -48,28 +48,27 @@ TKVFileFormat FindFileFormat(const std::string& FileName) {
   return path ? FormatOfPosixFile(path.get()) : kvffUnknown;
 }
 
-void LoadImageFile(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Params) {
+void LoadImageFileInPlace(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Params) {
   std::string path = PosixPath(FileName);
-  kvimage::TFileImage image;
+  kvimage::TFileInfo image;
   switch (FormatOfPosixFile(path)) {
     case kvffBMP:
-      image = kvimage::ReadBMP(path);
+      image = kvimage::ReadBMP(path, Bitmap);
       break;
     case kvffTIFF:
-      image = kvimage::ReadTIFF(path);
+      image = kvimage::ReadTIFF(path, Bitmap);
       break;
     case kvffPNG:
-      image = kvimage::ReadPNG(path);
+      image = kvimage::ReadPNG(path, Bitmap);
       break;
     case kvffJPEG:
-      image = kvimage::ReadJPEG(path);
+      image = kvimage::ReadJPEG(path, Bitmap);
       break;
     case kvffUnknown:
       if (!std::ifstream(path, std::ios::binary))
         throw EKVImageError("Cannot open image file \"" + FileName + "\"");
       throw EKVImageError("Unknown image file format: \"" + FileName + "\"");
   }
-  Bitmap = std::move(image.bitmap);
   Params.SetWidth(Bitmap.Width());
   Params.SetHeight(Bitmap.Height());
   Params.SetOriginalWidth(Bitmap.Width());
@@ -80,4 +79,11 @@ void LoadImageFile(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Pa
   Params.SetColorMap(std::move(image.colorMap));
   if (image.dpiX > 0) Params.SetDpiX(image.dpiX);
   if (image.dpiY > 0) Params.SetDpiY(image.dpiY);
+}
+
+void LoadImageFile(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Params) {
+  // Params change only once the image is read.
+  TKVBitmap loaded;
+  LoadImageFileInPlace(FileName, loaded, Params);
+  Bitmap = std::move(loaded);
 }

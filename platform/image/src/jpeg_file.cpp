@@ -80,20 +80,19 @@ class TJpegReader {
   TJpegReader& operator=(const TJpegReader&) = delete;
   ~TJpegReader() { jpeg_destroy_decompress(&fInfo); }
 
-  TFileImage Read() {
+  TFileInfo Read(TKVBitmap& bitmap) {
     Check(ReadHeader(fInfo, fErrors, fFile.get()));
     CheckImagePixels(fInfo.image_width, fInfo.image_height);
     bool grey = fInfo.jpeg_color_space == JCS_GRAYSCALE;
     if (fInfo.jpeg_color_space == JCS_CMYK || fInfo.jpeg_color_space == JCS_YCCK)
       throw EKVImageError("JPEG: CMYK images are not supported");
-    TFileImage image;
+    TFileInfo image;
     image.bitsPerSample = 8;
     image.samplesPerPixel = fInfo.num_components;
     ReadResolution(image);
     Check(Start(fInfo, fErrors, grey ? JCS_GRAYSCALE : JCS_EXT_BGR));
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(fInfo.output_width), int32_t(fInfo.output_height),
-                    grey ? kv8g : kv24RGB, -1);
+    bitmap.AllocateForWriting(int32_t(fInfo.output_width), int32_t(fInfo.output_height),
+                              grey ? kv8g : kv24RGB, false);
     std::vector<JSAMPROW> rows(size_t(bitmap.Height()));
     for (int32_t y = 0; y < bitmap.Height(); ++y) rows[size_t(y)] = bitmap.Scanline(y);
     Check(ReadRows(fInfo, fErrors, rows.data()));
@@ -107,7 +106,7 @@ class TJpegReader {
                           (fErrors.message[0] ? fErrors.message : "cannot read the file"));
   }
 
-  void ReadResolution(TFileImage& image) const {
+  void ReadResolution(TFileInfo& image) const {
     if (!fInfo.saw_JFIF_marker || fInfo.density_unit == 0) return;
     double perInch = fInfo.density_unit == 2 ? 2.54 : 1.0;
     image.dpiX = DpiFromUnits(fInfo.X_density, perInch);
@@ -121,6 +120,6 @@ class TJpegReader {
 
 }  // namespace
 
-TFileImage ReadJPEG(const std::string& path) { return TJpegReader(path).Read(); }
+TFileInfo ReadJPEG(const std::string& path, TKVBitmap& out) { return TJpegReader(path).Read(out); }
 
 }  // namespace kvimage

@@ -95,7 +95,7 @@ class TPngReader {
   TPngReader& operator=(const TPngReader&) = delete;
   ~TPngReader() { png_destroy_read_struct(&fState.png, &fState.info, nullptr); }
 
-  TFileImage Read() {
+  TFileInfo Read(TKVBitmap& bitmap) {
     Check(ReadInfo(fState, fFile.get()));
     png_uint_32 width = png_get_image_width(fState.png, fState.info);
     png_uint_32 height = png_get_image_height(fState.png, fState.info);
@@ -105,18 +105,17 @@ class TPngReader {
                  png_get_valid(fState.png, fState.info, PNG_INFO_tRNS) != 0;
     CheckImagePixels(width, height);
 
-    TFileImage image;
+    TFileInfo image;
     image.bitsPerSample = depth;
     image.samplesPerPixel = png_get_channels(fState.png, fState.info);
     ReadResolution(image);
     ReadPalette(image, colorType);
 
     TKVPixelFormat format = FormatOf(colorType, depth, alpha);
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(width), int32_t(height), format, -1, alpha ? 0 : 255);
     size_t rowBytes = 0;
     int passes = 1;
     Check(Transform(fState, alpha, rowBytes, passes));
+    bitmap.AllocateForWriting(int32_t(width), int32_t(height), format, alpha);
     if (alpha)
       ReadWithAlpha(bitmap, rowBytes, passes);
     else
@@ -135,7 +134,7 @@ class TPngReader {
     return depth == 1 && !alpha ? kv1g : kv8g;
   }
 
-  void ReadResolution(TFileImage& image) const {
+  void ReadResolution(TFileInfo& image) const {
     png_uint_32 x = 0, y = 0;
     int unit = 0;
     if (png_get_pHYs(fState.png, fState.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER) {
@@ -144,7 +143,7 @@ class TPngReader {
     }
   }
 
-  void ReadPalette(TFileImage& image, png_byte colorType) const {
+  void ReadPalette(TFileInfo& image, png_byte colorType) const {
     png_colorp palette = nullptr;
     int count = 0;
     if (colorType != PNG_COLOR_TYPE_PALETTE ||
@@ -162,7 +161,8 @@ class TPngReader {
   }
 
   // Reads interleaved samples with alpha and splits them into pixels and
-  // alpha plane: row by row, or after all passes of an interlaced image.
+  // alpha plane, row by row. A pass of an interlaced image adds its pixels
+  // to the row as the earlier passes left it, joined again from the image.
   void ReadWithAlpha(TKVBitmap& bitmap, size_t rowBytes, int passes) {
     bool words = bitmap.PixelFormat() == kv16g || bitmap.PixelFormat() == kv48RGB;
     size_t colourSamples =
@@ -181,21 +181,29 @@ class TPngReader {
         alpha[x] = words ? HighByte(LoadWord(p + colourBytes)) : p[colourBytes];
       }
     };
-    if (passes == 1) {
-      std::vector<uint8_t> row(rowBytes);
+    // The alpha plane keeps 8 bits: a 16-bit alpha sample joins as its high
+    // byte twice, which the next pass leaves as it was.
+    auto join = [&](int32_t y, uint8_t* to) {
+      const uint8_t* from = bitmap.Scanline(y);
+      const uint8_t* alpha = bitmap.AlphaScanline(y);
+      for (int32_t x = 0; x < bitmap.Width(); ++x) {
+        uint8_t* p = to + size_t(x) * pixelBytes;
+        std::memcpy(p, from + size_t(x) * colourBytes, colourBytes);
+        if (words)
+          p[colourBytes] = p[colourBytes + 1] = alpha[x];
+        else
+          p[colourBytes] = alpha[x];
+      }
+    };
+    std::vector<uint8_t> row(rowBytes);
+    for (int pass = 0; pass < passes; ++pass) {
       for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        if (pass > 0) join(y, row.data());
         Check(ReadRow(fState, row.data()));
         split(row.data(), y);
       }
-      Check(ReadEnd(fState));
-      return;
     }
-    // Not value-initialised: its pages are taken as the passes fill them.
-    std::unique_ptr<uint8_t[]> data(new uint8_t[rowBytes * size_t(bitmap.Height())]);
-    std::vector<png_bytep> rows(size_t(bitmap.Height()));
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = data.get() + y * rowBytes;
-    Check(ReadRows(fState, rows.data()));
-    for (int32_t y = 0; y < bitmap.Height(); ++y) split(rows[size_t(y)], y);
+    Check(ReadEnd(fState));
   }
 
   std::unique_ptr<FILE, TFileCloser> fFile;
@@ -204,6 +212,6 @@ class TPngReader {
 
 }  // namespace
 
-TFileImage ReadPNG(const std::string& path) { return TPngReader(path).Read(); }
+TFileInfo ReadPNG(const std::string& path, TKVBitmap& out) { return TPngReader(path).Read(out); }
 
 }  // namespace kvimage

@@ -79,18 +79,18 @@ class TTiffReader {
     if (!fTif) Fail("Cannot open TIFF file \"" + path + "\"");
   }
 
-  TFileImage Read() {
+  TFileInfo Read(TKVBitmap& bitmap) {
     TTiffLayout l = Layout();
     CheckSizes(l);
-    TFileImage image;
+    TFileInfo image;
     image.bitsPerSample = l.bitsPerSample;
     image.samplesPerPixel = l.samplesPerPixel;
     ReadResolution(image);
     TKVPixelFormat direct = DirectFormat(l);
     if (direct != kvNone)
-      ReadScanlines(l, direct, image);
+      ReadScanlines(l, direct, image, bitmap);
     else
-      ReadAsRGBA(l, image);
+      ReadAsRGBA(l, bitmap);
     return image;
   }
 
@@ -137,7 +137,7 @@ class TTiffReader {
                           std::to_string(fileSize) + " bytes of the file");
   }
 
-  void ReadResolution(TFileImage& image) {
+  void ReadResolution(TFileInfo& image) {
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(fTif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -177,14 +177,14 @@ class TTiffReader {
     return map;
   }
 
-  void ReadScanlines(const TTiffLayout& l, TKVPixelFormat format, TFileImage& image) {
+  void ReadScanlines(const TTiffLayout& l, TKVPixelFormat format, TFileInfo& image,
+                     TKVBitmap& bitmap) {
     bool palette = l.photometric == PHOTOMETRIC_PALETTE;
     if (palette) image.colorMap = ColorMap(l.bitsPerSample);
     tmsize_t lineSize = TIFFScanlineSize(fTif.get());
     size_t needed = (size_t(l.width) * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
     if (lineSize <= 0 || size_t(lineSize) < needed) Fail("Invalid TIFF scanline size");
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(l.width), int32_t(l.height), format, -1);
+    bitmap.AllocateForWriting(int32_t(l.width), int32_t(l.height), format, false);
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
     bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
     for (uint32_t y = 0; y < l.height; ++y) {
@@ -215,7 +215,7 @@ class TTiffReader {
 
   // Reads whole strips or rows of tiles at a time, so the raster stays a few
   // blocks tall and no block is decoded twice.
-  void ReadAsRGBA(const TTiffLayout& l, TFileImage& image) {
+  void ReadAsRGBA(const TTiffLayout& l, TKVBitmap& bitmap) {
     char why[1024] = "";
     BeginStep();
     if (!TIFFRGBAImageOK(fTif.get(), why)) Fail(std::string("TIFF image not readable: ") + why);
@@ -223,8 +223,7 @@ class TTiffReader {
     if (!rgba.Begin(fTif.get(), why)) Fail(std::string("TIFF image not readable: ") + why);
     rgba->req_orientation = ORIENTATION_TOPLEFT;
     bool alpha = rgba->alpha != 0;
-    TKVBitmap& bitmap = image.bitmap;
-    bitmap.Allocate(int32_t(l.width), int32_t(l.height), kv24RGB, -1, alpha ? 0 : 255);
+    bitmap.AllocateForWriting(int32_t(l.width), int32_t(l.height), kv24RGB, alpha);
 
     constexpr uint64_t kChunkPixels = uint64_t{1} << 22;
     uint64_t blocks = std::max<uint64_t>(1, kChunkPixels / (uint64_t{l.width} * l.rowsPerBlock));
@@ -271,6 +270,6 @@ class TTiffReader {
 
 }  // namespace
 
-TFileImage ReadTIFF(const std::string& path) { return TTiffReader(path).Read(); }
+TFileInfo ReadTIFF(const std::string& path, TKVBitmap& out) { return TTiffReader(path).Read(out); }
 
 }  // namespace kvimage

@@ -13,8 +13,8 @@ namespace {
 
 }  // namespace
 
-TFileImage ReadTIFF(const std::string& path) { Unavailable("TIFF", path); }
-TFileImage ReadPNG(const std::string& path) { Unavailable("PNG", path); }
-TFileImage ReadJPEG(const std::string& path) { Unavailable("JPEG", path); }
+TFileInfo ReadTIFF(const std::string& path, TKVBitmap&) { Unavailable("TIFF", path); }
+TFileInfo ReadPNG(const std::string& path, TKVBitmap&) { Unavailable("PNG", path); }
+TFileInfo ReadJPEG(const std::string& path, TKVBitmap&) { Unavailable("JPEG", path); }
 
 }  // namespace kvimage

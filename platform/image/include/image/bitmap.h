@@ -34,6 +34,12 @@ class TKVBitmap {
   // and values outside those ranges, and then leaves the image as it was.
   void Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
                 int32_t FillValue = 0, int32_t Alpha = 255);
+  // Allocate with FillValue -1, and an alpha plane of unspecified values when
+  // asked, for a writer that then writes every row: an image that already
+  // has that size and layout keeps its memory, and bytes the writer leaves
+  // (row padding) keep their values.
+  void AllocateForWriting(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
+                          bool AlphaPlane);
   // Back to an empty image without pixel format.
   void FreeImage();
   bool IsEmpty() const { return fWidth == 0 || fHeight == 0; }

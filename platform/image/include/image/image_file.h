@@ -20,3 +20,8 @@ TKVFileFormat FindFileFormat(const std::string& FileName);
 // the file has transparency. An unreadable, unknown or damaged file raises
 // EKVImageError with the image library's message and leaves both unchanged.
 void LoadImageFile(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Params);
+// The same, decoding row by row straight into Bitmap, whose memory serves
+// when it already has the file's size and layout (as an image allocated from
+// a transfer's description does), so no second image is made. A damaged file
+// raises EKVImageError and leaves Params unchanged, Bitmap with the rows read.
+void LoadImageFileInPlace(const std::string& FileName, TKVBitmap& Bitmap, TIOParams& Params);
