@@ -1,5 +1,6 @@
 #include "twain/transfers/xfer_ready.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -72,12 +73,26 @@ TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t) {
   return TDescribedSize::known;
 }
 
+uint32_t TransferBufferSize(twain::TW_SETUPMEMXFER sizes, uint32_t wanted) {
+  const uint32_t minimum = sizes.MinBufSize, maximum = sizes.MaxBufSize;
+  if (minimum > kLargestTransferBuffer) return 0;
+  uint32_t size = std::min(wanted, kLargestTransferBuffer);
+  if (maximum != 0 && maximum >= minimum) size = std::min(size, maximum);
+  return std::max(size, minimum);
+}
+
 bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
-  fSize = std::max(fPreferred, requested);
-  char text[64];
+  const twain::TW_SETUPMEMXFER sizes = fSizes;
+  fSize = TransferBufferSize(sizes, std::max<uint32_t>(sizes.Preferred, requested));
+  char text[96];
   std::snprintf(text, sizeof text, "bufsize = %u, actual = %u", requested, fSize);
   KVTW_Log("AllocXFerBuffer", text);
-  fHandle = fSize != 0 ? GlobalAlloc(GPTR, fSize) : nullptr;
+  if (fSize == 0 && sizes.MinBufSize > kLargestTransferBuffer) {
+    std::snprintf(text, sizeof text, "The source asks for buffers of at least %u bytes",
+                  static_cast<uint32_t>(sizes.MinBufSize));
+    KVTW_Log("AllocXFerBuffer", text);
+  }
+  fHandle = fSize != 0 ? GlobalAlloc(GMEM_FIXED, fSize) : nullptr;
   fPointer = fHandle != nullptr ? static_cast<uint8_t*>(GlobalLock(fHandle)) : nullptr;
   if (fPointer == nullptr) {
     Free();

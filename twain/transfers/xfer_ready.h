@@ -41,22 +41,36 @@ TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t);
 // The description once more after the transfer; true only with a real size.
 using TDescribeAgain = std::function<bool()>;
 
+// The largest transfer buffer taken, whatever a source prefers: strips of
+// this size already cost the engine nothing but the copy.
+inline constexpr uint32_t kLargestTransferBuffer = 64 * 1024 * 1024;
+
+// The buffer size nearest wanted that the source takes (MinBufSize to
+// MaxBufSize; a maximum of 0 or below the minimum gives none) and that is no
+// larger than kLargestTransferBuffer; 0 when the source's minimum is larger.
+uint32_t TransferBufferSize(twain::TW_SETUPMEMXFER sizes, uint32_t wanted);
+
 // The transfer buffer of a buffered memory transfer: one global block,
 // reused for every strip, released on every way out.
 class TXferBuffer {
  public:
-  TXferBuffer(TGrec& grec, uint32_t preferred) : fGrec(grec), fPreferred(preferred) {}
+  // sizes: the source's answer to DAT_SETUPMEMXFER.
+  TXferBuffer(TGrec& grec, twain::TW_SETUPMEMXFER sizes)
+      : fGrec(grec), fSizes(sizes), fPreferred(TransferBufferSize(sizes, sizes.Preferred)) {}
   ~TXferBuffer() { Free(); }
   TXferBuffer(const TXferBuffer&) = delete;
   TXferBuffer& operator=(const TXferBuffer&) = delete;
 
-  // AllocXFerBuffer: the larger of Preferred and requested, zero-filled,
-  // and xfer prepared for the next request. False when nothing was
-  // allocated; a request must then not be sent.
+  // AllocXFerBuffer: the larger of the source's preferred size and
+  // requested, within the source's sizes and kLargestTransferBuffer, not
+  // zero-filled (the source writes what the engine reads), and xfer
+  // prepared for the next request. False when nothing was allocated; a
+  // request must then not be sent.
   bool Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer);
   // FreeXFerBuffer.
   void Free();
   uint32_t Size() const { return fSize; }
+  // The source's preferred size within the bounds Allocate keeps.
   uint32_t Preferred() const { return fPreferred; }
   // The buffer's own memory description, whatever the source left in xfer.
   void Restore(twain::TW_IMAGEMEMXFER& xfer) const;
@@ -66,6 +80,7 @@ class TXferBuffer {
 
  private:
   TGrec& fGrec;
+  twain::TW_SETUPMEMXFER fSizes;
   uint32_t fPreferred;
   HGLOBAL fHandle = nullptr;
   uint8_t* fPointer = nullptr;  // locked while the block is in use

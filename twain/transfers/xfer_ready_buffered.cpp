@@ -40,7 +40,7 @@ class TBufferedTransfer {
         fDescribeAgain(describeAgain),
         fCaption(caption),
         fRoutine(grec.gmulti ? "KVTW_XferReadyMulti" : "KVTW_XferReady"),
-        fBuffer(grec, PreferredSize(grec)) {}
+        fBuffer(grec, BufferSizes(grec)) {}
 
   void Run() {
     if (!fBuffer.Allocate(KVGlobalSettings().TwainTransferBufferSize(), fXfer)) {
@@ -54,14 +54,14 @@ class TBufferedTransfer {
 
  private:
   // Steps 1 to 3: the mode's trace, the progress scale and the source's sizes.
-  uint32_t PreferredSize(TGrec& grec) {
+  twain::TW_SETUPMEMXFER BufferSizes(TGrec& grec) {
     KVTW_Log(fRoutine, grec.gmulti ? "Buffered transfer mode" : "buffered transfer mode");
     if (!grec.gmulti) SetProgressScale();
     twain::TW_SETUPMEMXFER setup{};
     const bool ok =
         KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_SETUPMEMXFER, twain::MSG_GET, &setup);
     KVTW_Log(fRoutine, ok ? "DAT_SETUPMEMXFER Ok" : "DAT_SETUPMEMXFER FAILED!");
-    return setup.Preferred;
+    return setup;
   }
 
   void SetProgressScale() {

@@ -11,6 +11,7 @@
 #include "twain/capabilities/fix32.h"
 #include "twain/connection/global_block.h"
 #include "twain/transfers/copy_buffer.h"
+#include "twain/transfers/xfer_ready.h"
 
 namespace korvel::test {
 namespace {
@@ -71,6 +72,52 @@ TEST_F(BufferedTransferTest, RejectedBufferIsRetriedOnceAtThePreferredSize) {
   for (size_t i = 1; i < requests.size(); ++i) {
     EXPECT_NE(requests[i].find("length=65536"), std::string::npos) << requests[i];
   }
+}
+
+// The engine picks a buffer within the source's sizes, and never commits
+// more than kLargestTransferBuffer whatever the source prefers.
+TEST(TransferBufferSize, StaysWithinTheSourcesSizesAndTheEnginesBound) {
+  struct Case {
+    twain::TW_SETUPMEMXFER sizes;
+    uint32_t wanted;
+    uint32_t size;
+  };
+  constexpr uint32_t kLargest = engine::kLargestTransferBuffer;
+  const Case cases[] = {
+      {{1024, 16 << 20, 65536}, 1 << 20, 1 << 20},
+      {{1024, 65536, 32768}, 1 << 20, 65536},
+      {{8192, 65536, 32768}, 4096, 8192},
+      {{0, 0, 0}, 1 << 20, 1 << 20},
+      {{4096, 1024, 0}, 1 << 20, 1 << 20},
+      {{0, 0xFFFFFFFF, 0xFFFFFFFF}, 0xFFFFFFFF, kLargest},
+      {{kLargest, 0xFFFFFFFF, 0xFFFFFFFF}, 0xFFFFFFFF, kLargest},
+      {{kLargest + 1, 0xFFFFFFFF, 0xFFFFFFFF}, 1 << 20, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::TransferBufferSize(c.sizes, c.wanted), c.size)
+        << c.sizes.MinBufSize << ".." << c.sizes.MaxBufSize << ", wanted " << c.wanted;
+  }
+}
+
+TEST_F(BufferedTransferTest, AHugePreferredBufferIsBoundedAndTheImageArrives) {
+  UseProfile("preferred_buffer = 2147483647\nmax_buffer = 2147483647\n");
+  const InchFrame frame{0, 0, 2, 2};
+  Request(100, twain::TWPT_RGB, 24, frame);
+  ASSERT_TRUE(Acquire()) << testing::PrintToString(trace.Entries());
+  EXPECT_TRUE(trace.Has("AllocXFerBuffer : bufsize = 1048576, actual = " +
+                        std::to_string(engine::kLargestTransferBuffer)));
+  EXPECT_EQ(ColourDifference(Expected(100, twain::TWPT_RGB, 24, frame), bitmap), "");
+}
+
+TEST_F(BufferedTransferTest, ASourceThatNeedsHugeBuffersIsRefusedBeforeARequest) {
+  UseProfile("min_buffer = 2147483647\npreferred_buffer = 2147483647\nmax_buffer = 2147483647\n");
+  Request(100, twain::TWPT_RGB, 24, InchFrame{0, 0, 2, 2});
+  EXPECT_FALSE(Acquire());
+  EXPECT_TRUE(
+      trace.Has("AllocXFerBuffer : The source asks for buffers of at least 2147483647 bytes"))
+      << testing::PrintToString(trace.Entries());
+  EXPECT_TRUE(Requests("DG_IMAGE\tDAT_IMAGEMEMXFER").empty());
+  EXPECT_TRUE(bitmap.IsEmpty());
 }
 
 TEST_F(BufferedTransferTest, UnknownLengthIsDescribedAgainAfterTheTransfer) {
