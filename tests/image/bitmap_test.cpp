@@ -119,6 +119,27 @@ TEST(Bitmap, UnspecifiedPixelsReadAsZeroAndCopiesOwnTheirPixels) {
   EXPECT_EQ(copy.AlphaScanline(1)[2], 8);
 }
 
+// Committing rows ahead of a writer keeps their bytes and stays inside the
+// image, whatever range it is given; large enough to span whole pages.
+TEST(Bitmap, CommittingRowsKeepsThemAndStaysInsideTheImage) {
+  TKVBitmap image;
+  image.Allocate(3000, 40, kv24RGB, 0x33);
+  struct Rows {
+    int32_t first;
+    int32_t count;
+  };
+  for (const Rows rows : {Rows{0, 40}, Rows{-5, 10}, Rows{35, 100}, Rows{50, 3}, Rows{7, 0},
+                          Rows{INT32_MAX, INT32_MAX}, Rows{INT32_MIN, INT32_MAX}}) {
+    image.CommitRows(rows.first, rows.count);
+  }
+  for (int32_t y = 0; y < image.Height(); ++y) {
+    for (int32_t i = 0; i < image.RowLen(); ++i) ASSERT_EQ(image.Scanline(y)[i], 0x33) << y;
+  }
+  TKVBitmap empty;
+  empty.CommitRows(0, 10);
+  EXPECT_TRUE(empty.IsEmpty());
+}
+
 TEST(Bitmap, AlphaPlaneFollowsCrop) {
   TKVBitmap bmp;
   bmp.Allocate(3, 2, kv24RGB, 0, 10);

@@ -168,6 +168,7 @@ bool WriteStrip(TGrec& grec, TKVBitmap& image, uint32_t bitsPerPixel, const TSou
   GrowReceivedRect(grec, xoff, yoff, cols, rows);
   if (DestinationFormat(bitsPerPixel, grec.NativePixelFormat) != image.PixelFormat()) return true;
   const size_t bytesPerRow = strip.BytesPerRow;
+  image.CommitRows(static_cast<int32_t>(yoff), static_cast<int32_t>(rows));
   for (uint32_t r = 0; r < rows; ++r) {
     CopyRow(source.data + r * bytesPerRow, image.Scanline(static_cast<int32_t>(yoff + r)),
             bitsPerPixel, grec.NativePixelFormat, xoff, cols);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "commit_pages.h"
 #include "image/image_error.h"
 #include "image/image_limits.h"
 #include "pixel_access.h"
@@ -75,6 +76,15 @@ void TKVBitmap::AllocateForWriting(int32_t ImageWidth, int32_t ImageHeight,
       AlphaPlane == HasAlphaChannel())
     return;
   Allocate(ImageWidth, ImageHeight, ImagePixelFormat, -1, AlphaPlane ? 0 : 255);
+}
+
+void TKVBitmap::CommitRows(int32_t first, int32_t count) {
+  const int64_t begin = std::clamp<int64_t>(first, 0, fHeight);
+  const int64_t end = std::clamp<int64_t>(int64_t{first} + count, begin, fHeight);
+  if (end == begin) return;
+  const auto rowLen = static_cast<size_t>(fRowLen);
+  kvimage::CommitPages(fData.data() + static_cast<size_t>(begin) * rowLen,
+                       static_cast<size_t>(end - begin) * rowLen);
 }
 
 void TKVBitmap::FreeImage() { *this = TKVBitmap(); }

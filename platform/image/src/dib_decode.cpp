@@ -251,6 +251,8 @@ TPlan PlanDIB(const uint8_t* data, uint64_t size, std::optional<size_t> bitsOffs
 void AllocateFor(const TPlan& plan, TKVBitmap& out) {
   out.AllocateForWriting(plan.decoder.h.width, static_cast<int32_t>(plan.rows), plan.decoder.format,
                          false);
+  // Every row is written next.
+  out.CommitRows(0, out.Height());
 }
 
 // The bytes PlanDIB needs in memory for a DIB of `size` bytes whose first

@@ -57,6 +57,11 @@ class TKVBitmap {
   uint8_t* Scanline(int32_t row);
   const uint8_t* Scanline(int32_t row) const;
 
+  // Takes the memory of count rows from first on in one step, ahead of a
+  // writer that fills them: cheaper than a page fault per page of a large
+  // image. Only advice; rows outside the image are left out.
+  void CommitRows(int32_t first, int32_t count);
+
   bool HasAlphaChannel() const { return !fAlpha.empty(); }
   // Width bytes per row, 255 = opaque; raises EKVImageError without an alpha plane.
   uint8_t* AlphaScanline(int32_t row);
