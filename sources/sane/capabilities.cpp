@@ -51,9 +51,9 @@ std::vector<double> Numbers(const std::vector<uint16_t>& values) {
   return {values.begin(), values.end()};
 }
 
-CapAnswer Fixed(const std::vector<uint16_t>& offered, std::optional<uint16_t> current) {
+Container Fixed(const std::vector<uint16_t>& offered, std::optional<uint16_t> current) {
   const double now = current.value_or(offered.empty() ? 0 : offered.front());
-  return CapAnswer::Enumeration(TWTY_UINT16, Numbers(offered), now, now);
+  return Container::Enumeration(TWTY_UINT16, Numbers(offered), now, now);
 }
 
 double NumberOf(const OptionInfo& option, SANE_Word value) {
@@ -61,25 +61,25 @@ double NumberOf(const OptionInfo& option, SANE_Word value) {
 }
 
 // A number option's constraint as TWAIN sees it: a range, a list or one value.
-std::optional<CapAnswer> NumberAnswer(const OptionSet& options, const OptionInfo* option) {
+std::optional<Container> NumberAnswer(const OptionSet& options, const OptionInfo* option) {
   if (option == nullptr || (option->type != SANE_TYPE_INT && option->type != SANE_TYPE_FIXED)) {
     return std::nullopt;
   }
   const auto word = options.Word(*option);
   if (!word) return std::nullopt;
   const double now = NumberOf(*option, *word);
-  if (!option->Settable()) return CapAnswer::One(TWTY_FIX32, now);
+  if (!option->Settable()) return Container::One(TWTY_FIX32, now);
   if (option->constraint == SANE_CONSTRAINT_RANGE) {
     const double quant = NumberOf(*option, option->range.quant);
-    return CapAnswer::Range(TWTY_FIX32, NumberOf(*option, option->range.min),
+    return Container::Range(TWTY_FIX32, NumberOf(*option, option->range.min),
                             NumberOf(*option, option->range.max), quant > 0 ? quant : 1, now, now);
   }
   if (option->constraint == SANE_CONSTRAINT_WORD_LIST) {
     std::vector<double> items;
     for (const SANE_Word w : option->words) items.push_back(NumberOf(*option, w));
-    return CapAnswer::Enumeration(TWTY_FIX32, std::move(items), now, now);
+    return Container::Enumeration(TWTY_FIX32, items, now, now);
   }
-  return CapAnswer::One(TWTY_FIX32, now);
+  return Container::One(TWTY_FIX32, now);
 }
 
 Reply FromTaken(Taken taken) {
@@ -94,11 +94,32 @@ Reply FromTaken(Taken taken) {
   return Reply::Failure(TWCC_BADVALUE);
 }
 
-CapAnswer Bool(bool value) { return CapAnswer::One(TWTY_BOOL, value ? 1 : 0); }
+Container Bool(bool value) { return Container::One(TWTY_BOOL, value ? 1 : 0); }
+
+// The value a MSG_SET asks for: a one-value's item, an enumeration's current
+// item or a range's current value. Nothing when the block is missing, shorter
+// than it claims, or of a type that carries no number.
+std::optional<double> RequestedValue(const korvel::source::EntryPoints& memory,
+                                     const TW_CAPABILITY& capability) {
+  const auto c = korvel::source::ReadContainer(memory, capability);
+  if (!c || !korvel::source::IsNumericType(c->itemType)) return std::nullopt;
+  switch (c->conType) {
+    case TWON_ONEVALUE:
+      return c->items.front().number;
+    case TWON_RANGE:
+      return c->currentValue;
+    case TWON_ENUMERATION:
+      if (c->currentIndex >= c->items.size()) return std::nullopt;
+      return c->items[c->currentIndex].number;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
-Capabilities::Capabilities(ScanOptions& scan) : fScan(scan) {
+Capabilities::Capabilities(const korvel::source::EntryPoints& memory, ScanOptions& scan)
+    : fMemory(memory), fScan(scan) {
   for (const uint16_t cap : kCapabilities) {
     if (const auto answer = Answer(cap)) {
       if (const auto now = CurrentOf(*answer)) fDefaults[cap] = *now;
@@ -121,19 +142,19 @@ double Capabilities::FromUnits(double length, Axis axis) const {
   return length / ToUnits(1.0, axis);
 }
 
-std::optional<CapAnswer> Capabilities::Answer(uint16_t cap) const {
+std::optional<Container> Capabilities::Answer(uint16_t cap) const {
   OptionSet& options = fScan.Options();
   switch (cap) {
     case CAP_SUPPORTEDCAPS: {
-      CapAnswer a;
+      Container a;
       a.conType = TWON_ARRAY;
       for (const uint16_t c : kCapabilities) {
-        if (c == CAP_SUPPORTEDCAPS || Answer(c)) a.items.push_back(c);
+        if (c == CAP_SUPPORTEDCAPS || Answer(c)) a.items.push_back({static_cast<double>(c), {}});
       }
       return a;
     }
     case CAP_XFERCOUNT:
-      return CapAnswer::One(TWTY_INT16, fXferCount);
+      return Container::One(TWTY_INT16, fXferCount);
     case CAP_INDICATORS:
       return Bool(fIndicators);
     case CAP_UICONTROLLABLE:
@@ -146,7 +167,7 @@ std::optional<CapAnswer> Capabilities::Answer(uint16_t cap) const {
       return Bool(fScan.FeederSelected());
     case CAP_DUPLEX:
       if (options.Active("source") == nullptr) return std::nullopt;
-      return CapAnswer::One(TWTY_UINT16, fScan.HasDuplex() ? kDuplexOnePass : kDuplexNone);
+      return Container::One(TWTY_UINT16, fScan.HasDuplex() ? kDuplexOnePass : kDuplexNone);
     case CAP_DUPLEXENABLED:
       if (!fScan.HasDuplex()) return std::nullopt;
       return Bool(fScan.FeederSelected() ? fScan.DuplexSelected() : fDuplexWanted);
@@ -180,7 +201,7 @@ std::optional<CapAnswer> Capabilities::Answer(uint16_t cap) const {
       if (!area) return std::nullopt;
       const bool width = cap == ICAP_PHYSICALWIDTH;
       const double inches = width ? area->right - area->left : area->bottom - area->top;
-      return CapAnswer::One(TWTY_FIX32, ToUnits(inches, width ? Axis::horizontal : Axis::vertical));
+      return Container::One(TWTY_FIX32, ToUnits(inches, width ? Axis::horizontal : Axis::vertical));
     }
     default:
       break;
@@ -189,16 +210,16 @@ std::optional<CapAnswer> Capabilities::Answer(uint16_t cap) const {
   return std::nullopt;
 }
 
-std::optional<double> Capabilities::CurrentOf(const CapAnswer& answer) const {
+std::optional<double> Capabilities::CurrentOf(const Container& answer) const {
   switch (answer.conType) {
     case TWON_ENUMERATION:
       if (answer.currentIndex >= answer.items.size()) return std::nullopt;
-      return answer.items[answer.currentIndex];
+      return answer.items[answer.currentIndex].number;
     case TWON_RANGE:
       return answer.currentValue;
     case TWON_ONEVALUE:
       if (answer.items.empty()) return std::nullopt;
-      return answer.items.front();
+      return answer.items.front().number;
     default:
       return std::nullopt;
   }
@@ -212,19 +233,19 @@ Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
   const uint16_t cap = capability.Cap;
   const auto answer = Answer(cap);
   if (!answer) return Reply::Failure(TWCC_CAPUNSUPPORTED);
-  CapAnswer shown = *answer;
+  Container shown = *answer;
   if (msg == MSG_QUERYSUPPORT) {
     int32_t support = kQueryGet | kQueryGetCurrent | kQueryGetDefault;
     if (Writable(cap)) support |= kQuerySet | kQueryReset;
-    shown = CapAnswer::One(TWTY_INT32, support);
+    shown = Container::One(TWTY_INT32, support);
   } else if (answer->conType != TWON_ARRAY && msg != MSG_GET) {
     const auto fallback = fDefaults.find(cap);
     const auto now = CurrentOf(*answer);
     const bool useDefault = msg == MSG_GETDEFAULT && fallback != fDefaults.end();
-    shown = CapAnswer::One(answer->itemType, useDefault ? fallback->second : now.value_or(0));
+    shown = Container::One(answer->itemType, useDefault ? fallback->second : now.value_or(0));
   }
   capability.ConType = shown.conType;
-  capability.hContainer = BuildContainer(shown);
+  capability.hContainer = BuildContainer(fMemory, shown);
   return Reply::Success();
 }
 
@@ -232,7 +253,7 @@ Reply Capabilities::Set(const TW_CAPABILITY& capability) {
   const uint16_t cap = capability.Cap;
   if (!Answer(cap)) return Reply::Failure(TWCC_CAPUNSUPPORTED);
   if (!Writable(cap)) return Reply::Failure(TWCC_CAPBADOPERATION);
-  const auto value = RequestedValue(capability);
+  const auto value = RequestedValue(fMemory, capability);
   if (!value) return Reply::Failure(TWCC_BADVALUE);
   return Apply(cap, *value);
 }

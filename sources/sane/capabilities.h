@@ -8,16 +8,20 @@
 #include <map>
 #include <optional>
 
-#include "sources/sane/container.h"
-#include "sources/sane/reply.h"
+#include "sources/common/container.h"
+#include "sources/common/reply.h"
 #include "sources/sane/scan_options.h"
 
 namespace ksane {
 
+using korvel::source::Container;
+using korvel::source::Reply;
+
 class Capabilities {
  public:
-  // Notes what every capability holds now, as its default.
-  explicit Capabilities(ScanOptions& scan);
+  // Notes what every capability holds now, as its default. Containers are
+  // blocks of `memory`.
+  Capabilities(const korvel::source::EntryPoints& memory, ScanOptions& scan);
 
   // MSG_GET, GETCURRENT, GETDEFAULT, QUERYSUPPORT.
   Reply Get(uint16_t msg, twain::TW_CAPABILITY& capability) const;
@@ -33,11 +37,12 @@ class Capabilities {
  private:
   // The full answer (enumeration, range or one value) of a capability the
   // source supports now, or nothing.
-  std::optional<CapAnswer> Answer(uint16_t cap) const;
-  std::optional<double> CurrentOf(const CapAnswer& answer) const;
+  std::optional<Container> Answer(uint16_t cap) const;
+  std::optional<double> CurrentOf(const Container& answer) const;
   Reply Apply(uint16_t cap, double value);
   bool Writable(uint16_t cap) const;
 
+  const korvel::source::EntryPoints& fMemory;
   ScanOptions& fScan;
   uint16_t fXferMech = twain::TWSX_NATIVE;
   int32_t fXferCount = -1;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "sources/common/posix_path.h"
+#include "sources/common/triplet_states.h"
 #include "sources/sane/image_files.h"
-#include "sources/sane/notice.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
-#include "win/files.h"
 
 namespace ksane {
 namespace {
@@ -23,14 +23,6 @@ constexpr uint32_t kPreferredBuffer = 1 << 20;
 constexpr uint32_t kLargestBuffer = 64u << 20;
 constexpr const char* kDefaultFileName = "korvel_sane.bmp";
 
-std::string PosixPath(const std::string& path) {
-  char* converted = KorvelPosixPath(path.c_str());
-  if (converted == nullptr) return path;
-  std::string result = converted;
-  std::free(converted);
-  return result;
-}
-
 TW_FIX32 ToFix32(double value) {
   const auto raw = static_cast<int32_t>(std::lround(value * 65536.0));
   return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
@@ -41,75 +33,62 @@ double FromFix32(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
 }  // namespace
 
 struct Connection::Route {
-  uint32_t dg;
   uint16_t dat;
-  uint16_t msg;
-  int minState;
-  int maxState;
-  Reply (Connection::*handler)(uint16_t msg, void* data);
+  Handler handler;
 };
 
-const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16_t msg) {
-  static const std::array<Route, 28> kRoutes{{
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 4, 4, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, 4, 4, &Connection::Capability},
-      {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 5, 7, &Connection::Event},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 4, 7, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6, 7, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 6, 6, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, 6, 6, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 4, 6, &Connection::SetupMemory},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, 4, 4, &Connection::SetupFile},
-      {DG_CONTROL, DAT_STATUS, MSG_GET, 4, 7, &Connection::Status},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &Connection::UserInterface},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 4, 4, &Connection::UserInterface},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &Connection::UserInterface},
-      {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, 6, 7, &Connection::ImageInfo},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, 4, 6, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, 4, 6, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, 4, 4, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, 4, 4, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 6, 7, &Connection::MemoryTransfer},
-      {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, 6, 6, &Connection::NativeTransfer},
-      {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, 6, 6, &Connection::FileTransfer},
+Connection::Handler Connection::HandlerOf(uint16_t dat) {
+  static const std::array<Route, 13> kRoutes{{
+      {DAT_CAPABILITY, &Connection::Capability},
+      {DAT_EVENT, &Connection::Event},
+      {DAT_PENDINGXFERS, &Connection::PendingTransfers},
+      {DAT_SETUPMEMXFER, &Connection::SetupMemory},
+      {DAT_SETUPFILEXFER, &Connection::SetupFile},
+      {DAT_STATUS, &Connection::Status},
+      {DAT_USERINTERFACE, &Connection::UserInterface},
+      {DAT_IMAGEINFO, &Connection::ImageInfo},
+      {DAT_IMAGELAYOUT, &Connection::ImageLayout},
+      {DAT_IMAGEMEMXFER, &Connection::MemoryTransfer},
+      {DAT_IMAGENATIVEXFER, &Connection::NativeTransfer},
+      {DAT_IMAGEFILEXFER, &Connection::FileTransfer},
   }};
   for (const Route& route : kRoutes) {
-    if (route.dg == dg && route.dat == dat && route.msg == msg) return &route;
+    if (route.dat == dat) return route.handler;
   }
   return nullptr;
 }
 
-Connection::Connection(uint32_t id, NamedDevice device, std::unique_ptr<DeviceHandle> handle)
-    : fId(id),
+Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source,
+                       NamedDevice device, std::unique_ptr<DeviceHandle> handle,
+                       korvel::source::EntryPoints entryPoints)
+    : fEntryPoints(entryPoints),
+      fNotices("KorvelSaneSource", fEntryPoints, application, source),
       fDevice(std::move(device)),
       fHandle(std::move(handle)),
       fOptions(fHandle->Get()),
       fScan(fOptions, fHandle->Get()),
-      fCapabilities(fScan),
+      fCapabilities(fEntryPoints, fScan),
       fDefaultFrame(fScan.CurrentFrame()),
       fFileName(kDefaultFileName) {}
 
 Connection::~Connection() { Disable(); }
 
+void Connection::BeginAnnouncedBatch(uint32_t dg, uint16_t dat, uint16_t msg) {
+  if (fState == 5 && korvel::source::AboutTheTransfer(dg, dat, msg) &&
+      fNotices.TakeAnnouncement()) {
+    StartBatch();
+  }
+}
+
 Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
   Reply reply;
-  const Route* route = FindRoute(dg, dat, msg);
-  if (route == nullptr) {
-    reply = Reply::Failure(TWCC_BADPROTOCOL);
-  } else if (fState < route->minState || fState > route->maxState) {
-    reply = Reply::Failure(TWCC_SEQERROR);
-  } else if (data == nullptr && dat != DAT_IMAGEFILEXFER) {
-    reply = Reply::Failure(TWCC_BADVALUE);
+  const Handler handler = HandlerOf(dat);
+  if (const auto refusal =
+          korvel::source::Refusal(handler != nullptr, dg, dat, msg, fState, data)) {
+    reply = *refusal;
   } else {
     try {
-      reply = (this->*route->handler)(msg, data);
+      reply = (this->*handler)(msg, data);
     } catch (const std::bad_alloc&) {
       Log("out of memory for " + fDevice.productName);
       reply = Reply::Failure(TWCC_LOWMEMORY);
@@ -137,26 +116,28 @@ Reply Connection::Capability(uint16_t msg, void* data) {
 Reply Connection::Event(uint16_t, void* data) {
   auto& event = *static_cast<TW_EVENT*>(data);
   event.TWMessage = MSG_NULL;
-  if (event.pEvent == nullptr) return Reply::Code(TWRC_NOTDSEVENT);
-  const std::optional<Notice> notice = NoticeOf(*static_cast<const MSG*>(event.pEvent), fId);
+  const std::optional<uint16_t> notice = fNotices.Claim(event);
   if (!notice) return Reply::Code(TWRC_NOTDSEVENT);
-  if (notice->session == fSession) {
-    if (notice->message != MSG_XFERREADY) {
-      event.TWMessage = notice->message;
-    } else if (fState == 5) {
-      fPagesEnded = 0;
-      fStopFeeder = false;
-      fImage.reset();
-      fNextPage.reset();
-      // Read now: backends refuse their options while they scan.
-      fDpiX = fScan.Resolution(Axis::horizontal).value_or(0);
-      fDpiY = fScan.Resolution(Axis::vertical).value_or(fDpiX);
-      fFeederBatch = fScan.FeederSelected();
-      fState = 6;
-      event.TWMessage = MSG_XFERREADY;
-    }
+  if (*notice != MSG_XFERREADY) {
+    event.TWMessage = *notice;
+  } else if (fState == 5) {
+    StartBatch();
+    event.TWMessage = MSG_XFERREADY;
   }
   return Reply::Code(TWRC_DSEVENT);
+}
+
+void Connection::StartBatch() {
+  fNotices.TakeAnnouncement();
+  fPagesEnded = 0;
+  fStopFeeder = false;
+  fImage.reset();
+  fNextPage.reset();
+  // Read now: backends refuse their options while they scan.
+  fDpiX = fScan.Resolution(Axis::horizontal).value_or(0);
+  fDpiY = fScan.Resolution(Axis::vertical).value_or(fDpiX);
+  fFeederBatch = fScan.FeederSelected();
+  fState = 6;
 }
 
 uint16_t Connection::PendingCount() const {
@@ -245,7 +226,7 @@ Reply Connection::UserInterface(uint16_t msg, void* data) {
 
 Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
   fParent = static_cast<HWND>(ui.hParent);
-  ++fSession;
+  fNotices.Enable(fParent);
   fShowUI = settingsOnly || ui.ShowUI != 0;
   fSettingsOnly = settingsOnly;
   fState = 5;
@@ -254,7 +235,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
     fDialog->Open(fDevice.productName, fOptions, settingsOnly,
                   [this](DialogAction action) { OnUserAction(action); });
   } else {
-    Notify(MSG_XFERREADY);
+    fNotices.Send(MSG_XFERREADY);
   }
   return Reply::Success();
 }
@@ -264,7 +245,7 @@ void Connection::Disable() {
   fDialog.reset();
   fImage.reset();
   fNextPage.reset();
-  ++fSession;
+  fNotices.Disable();
   fShowUI = false;
   fState = 4;
 }
@@ -272,15 +253,13 @@ void Connection::Disable() {
 void Connection::OnUserAction(DialogAction action) {
   if (fState != 5) return;
   if (action == DialogAction::cancel) {
-    Notify(MSG_CLOSEDSREQ);
+    fNotices.Send(MSG_CLOSEDSREQ);
   } else if (fSettingsOnly) {
-    Notify(MSG_CLOSEDSOK);
+    fNotices.Send(MSG_CLOSEDSOK);
   } else {
-    Notify(MSG_XFERREADY);
+    fNotices.Send(MSG_XFERREADY);
   }
 }
-
-void Connection::Notify(uint16_t message) { PostNotice(fParent, fId, Notice{message, fSession}); }
 
 Reply Connection::Refuse(SANE_Status status, const std::string& why) {
   fLastReason = why.empty() ? ReasonOf(status) : why;
@@ -294,7 +273,8 @@ Reply Connection::CurrentImage(ImageTransfer*& image) {
     PageStart start = fNextPage ? std::move(*fNextPage) : StartPage(fHandle->Get());
     fNextPage.reset();
     if (!start.shape) return Refuse(start.status, start.error);
-    fImage = std::make_unique<ImageTransfer>(fHandle->Get(), *start.shape, fDpiX, fDpiY);
+    fImage =
+        std::make_unique<ImageTransfer>(fEntryPoints, fHandle->Get(), *start.shape, fDpiX, fDpiY);
   }
   image = fImage.get();
   return Reply::Success();
@@ -403,7 +383,7 @@ Reply Connection::FileTransfer(uint16_t, void*) {
   ImageTransfer* image = nullptr;
   const Reply started = CurrentImage(image);
   if (image == nullptr) return started;
-  const Reply reply = image->File(PosixPath(fFileName), fFileFormat);
+  const Reply reply = image->File(korvel::source::PosixPath(fFileName), fFileFormat);
   AfterTransfer(reply);
   return reply;
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "sources/common/entry_points.h"
+#include "sources/common/notices.h"
 #include "sources/sane/capabilities.h"
 #include "sources/sane/device_handle.h"
 #include "sources/sane/dialog.h"
@@ -23,7 +25,11 @@ namespace ksane {
 
 class Connection {
  public:
-  Connection(uint32_t id, NamedDevice device, std::unique_ptr<DeviceHandle> handle);
+  // Entry points given by a TWAIN 2 manager carry the notices and the
+  // memory; without them the source posts window messages.
+  Connection(const twain::TW_IDENTITY& application, const twain::TW_IDENTITY& source,
+             NamedDevice device, std::unique_ptr<DeviceHandle> handle,
+             korvel::source::EntryPoints entryPoints);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -33,12 +39,18 @@ class Connection {
   // For a request the driver itself refuses, so DAT_STATUS tells why.
   void SetLastCondition(uint16_t cc) { fLastCondition = cc; }
 
+  // A transfer announced through the manager's entry point begins with the
+  // first request about it (the application took the notice by then), so
+  // until then the source stays in state 5 as after a posted notice.
+  void BeginAnnouncedBatch(uint32_t dg, uint16_t dat, uint16_t msg);
   // A triplet of this connection (not OPENDS or CLOSEDS).
   Reply Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data);
 
  private:
+  using Handler = Reply (Connection::*)(uint16_t msg, void* data);
   struct Route;
-  static const Route* FindRoute(uint32_t dg, uint16_t dat, uint16_t msg);
+  // The handler of a DAT this source answers, or null.
+  static Handler HandlerOf(uint16_t dat);
 
   Reply Capability(uint16_t msg, void* data);
   Reply Event(uint16_t msg, void* data);
@@ -56,7 +68,9 @@ class Connection {
   Reply Enable(const twain::TW_USERINTERFACE& ui, bool settingsOnly);
   void Disable();
   void OnUserAction(DialogAction action);
-  void Notify(uint16_t message);
+  // Takes MSG_XFERREADY: the batch's first page starts with the first
+  // transfer request.
+  void StartBatch();
   // The image under way, its page started now when it was not; a failure
   // when the device does not start it.
   Reply CurrentImage(ImageTransfer*& image);
@@ -68,7 +82,8 @@ class Connection {
   Reply Refuse(SANE_Status status, const std::string& why);
   uint16_t PendingCount() const;
 
-  uint32_t fId;
+  const korvel::source::EntryPoints fEntryPoints;
+  korvel::source::Notices fNotices;
   NamedDevice fDevice;
   std::unique_ptr<DeviceHandle> fHandle;
   OptionSet fOptions;
@@ -79,7 +94,6 @@ class Connection {
   uint16_t fLastCondition = 0;
   std::string fLastReason;
   HWND fParent = nullptr;
-  uint32_t fSession = 0;
   bool fShowUI = false;
   bool fSettingsOnly = false;
   std::unique_ptr<SourceDialog> fDialog;

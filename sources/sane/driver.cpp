@@ -31,7 +31,7 @@ TW_UINT16 Driver::Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UIN
     Log("out of memory");
     if (origin != nullptr) {
       const uint32_t id = origin->Id;  // packed field
-      fRefusals[id] = TWCC_LOWMEMORY;
+      fRefusals.Note(id, TWCC_LOWMEMORY);
     }
     return TWRC_FAILURE;
   }
@@ -47,18 +47,21 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
   if (identity && msg == MSG_OPENDS) {
-    const Reply reply = Open(id, static_cast<TW_IDENTITY*>(data));
+    const Reply reply = Open(*origin, static_cast<TW_IDENTITY*>(data));
     if (fConnections.contains(id)) {
-      fRefusals.erase(id);
+      fRefusals.Forget(id);
     } else {
-      fRefusals[id] = reply.cc;
+      fRefusals.Note(id, reply.cc);
     }
     return reply;
   }
   const auto found = fConnections.find(id);
-  if (found == fConnections.end()) return RefusalStatus(id, dg, dat, msg, data);
+  // Without a connection only the reason of a refused open can be asked, once.
+  if (found == fConnections.end()) return fRefusals.Answer(id, dg, dat, msg, data);
   if (identity && msg == MSG_CLOSEDS) return Close(id);
-  return found->second->Handle(dg, dat, msg, data);
+  Connection& connection = *found->second;
+  connection.BeginAnnouncedBatch(dg, dat, msg);
+  return connection.Handle(dg, dat, msg, data);
 }
 
 Reply Driver::List(uint16_t msg, TW_IDENTITY* identity) {
@@ -94,8 +97,9 @@ Reply Driver::Identify(const TW_IDENTITY* origin, TW_IDENTITY* identity) {
   return Reply::Success();
 }
 
-Reply Driver::Open(uint32_t id, TW_IDENTITY* source) {
+Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source) {
   if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
+  const uint32_t id = origin.Id;  // packed field
   if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
   if (!fEverListed) {
     fListed = NameDevices(DeviceList::Instance().Devices());
@@ -116,19 +120,8 @@ Reply Driver::Open(uint32_t id, TW_IDENTITY* source) {
   }
   DescribeDevice(*device, *source);
   auto opened = std::make_unique<DeviceHandle>(std::move(session), handle);
-  fConnections.emplace(id, std::make_unique<Connection>(id, *device, std::move(opened)));
-  return Reply::Success();
-}
-
-// Without a connection only the reason of a refused open can be asked, once.
-Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
-  const auto refusal = fRefusals.find(id);
-  const bool status = dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET;
-  if (!status || data == nullptr || refusal == fRefusals.end()) return Reply::Failure(TWCC_BADDEST);
-  auto& record = *static_cast<TW_STATUS*>(data);
-  record.ConditionCode = refusal->second;
-  record.Data = 0;
-  fRefusals.erase(refusal);
+  fConnections.emplace(id, std::make_unique<Connection>(origin, *source, *device, std::move(opened),
+                                                        korvel::source::EntryPoints{}));
   return Reply::Success();
 }
 

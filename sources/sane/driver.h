@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sources/common/refusals.h"
 #include "sources/sane/connection.h"
 #include "sources/sane/identity.h"
 #include "twain/protocol/twain_protocol.h"
@@ -25,17 +26,14 @@ class Driver {
                  twain::TW_UINT16 msg, void* data);
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity);
   Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity);
-  Reply Open(uint32_t id, twain::TW_IDENTITY* source);
+  Reply Open(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY* source);
   Reply Close(uint32_t id);
-  Reply RefusalStatus(uint32_t id, twain::TW_UINT32 dg, twain::TW_UINT16 dat, twain::TW_UINT16 msg,
-                      void* data);
 
   std::vector<NamedDevice> fListed;
   size_t fNextListed = 0;
   bool fEverListed = false;
   std::map<uint32_t, std::unique_ptr<Connection>> fConnections;
-  // Why an open was refused, by application, until that application asks DAT_STATUS.
-  std::map<uint32_t, uint16_t> fRefusals;
+  korvel::source::Refusals fRefusals;
 };
 
 }  // namespace ksane

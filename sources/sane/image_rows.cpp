@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "sources/sane/global_memory.h"
-
 namespace ksane {
 namespace {
 
@@ -98,11 +96,11 @@ CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY) {
   return image;
 }
 
-HGLOBAL BuildDib(const CollectedImage& image) {
+twain::TW_HANDLE BuildDib(const korvel::source::EntryPoints& memory, const CollectedImage& image) {
   const DibPlan plan = Plan(image);
-  GlobalBlock block(plan.total);
+  korvel::source::HandedBlock block(memory, plan.total);
   {
-    LockedBlock lock(block.Handle());
+    const korvel::source::BlockLock lock(memory, block.Handle(), plan.total);
     WriteDib(image, plan, lock.Bytes().data());
   }
   return block.Release();

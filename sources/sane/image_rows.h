@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "sources/common/entry_points.h"
 #include "sources/sane/image_shape.h"
 #include "sources/sane/page_scan.h"
-#include "win/memory.h"
 
 namespace ksane {
 
@@ -25,11 +25,11 @@ struct CollectedImage {
 // fault in the scan.
 CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY);
 
-// A packed DIB in a new global block (the caller owns it): 1 bit with the
+// A packed DIB in a new block of `memory` (the caller owns it): 1 bit with the
 // table black, white; 8-bit grey with a grey ramp; 16-bit grey as 16 bits per
 // pixel without a table; colour as B, G, R of 8 or 16 bits. Throws
 // std::bad_alloc when the block cannot be had.
-HGLOBAL BuildDib(const CollectedImage& image);
+twain::TW_HANDLE BuildDib(const korvel::source::EntryPoints& memory, const CollectedImage& image);
 
 // The DIB's bytes as BuildDib lays them out, for a BMP file.
 std::vector<uint8_t> DibBytes(const CollectedImage& image);

@@ -5,7 +5,6 @@
 #include <new>
 #include <span>
 
-#include "sources/sane/global_memory.h"
 #include "sources/sane/image_files.h"
 #include "sources/sane/image_rows.h"
 #include "sources/sane/sane_log.h"
@@ -23,8 +22,9 @@ TW_FIX32 ToFix32(double value) {
 
 }  // namespace
 
-ImageTransfer::ImageTransfer(SANE_Handle handle, const ImageShape& shape, double dpiX, double dpiY)
-    : fPage(handle, shape), fDpiX(dpiX), fDpiY(dpiY) {}
+ImageTransfer::ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Handle handle,
+                             const ImageShape& shape, double dpiX, double dpiY)
+    : fMemory(memory), fPage(handle, shape), fDpiX(dpiX), fDpiY(dpiY) {}
 
 void ImageTransfer::Describe(TW_IMAGEINFO& info) const {
   const ImageShape& s = fPage.Shape();
@@ -51,9 +51,9 @@ Reply ImageTransfer::FaultReply() const {
 Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer) {
   const TW_MEMORY memory = xfer.Memory;
   std::span<uint8_t> buffer;
-  std::optional<LockedBlock> lock;
+  std::optional<korvel::source::BlockLock> lock;
   if ((memory.Flags & TWMF_HANDLE) != 0) {
-    lock.emplace(static_cast<HGLOBAL>(memory.TheMem));
+    lock.emplace(fMemory, memory.TheMem, memory.Length);
     buffer = lock->Bytes().first(std::min<size_t>(lock->Bytes().size(), memory.Length));
   } else if (memory.TheMem != nullptr) {
     buffer = {static_cast<uint8_t*>(memory.TheMem), memory.Length};
@@ -93,7 +93,7 @@ Reply ImageTransfer::Native(TW_HANDLE& handle) {
     Log("the device delivered no image");
     return Reply::Failure(TWCC_OPERATIONERROR);
   }
-  handle = BuildDib(image);
+  handle = BuildDib(fMemory, image);
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);
 }

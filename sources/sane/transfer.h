@@ -7,14 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "sources/common/entry_points.h"
+#include "sources/common/reply.h"
 #include "sources/sane/page_scan.h"
-#include "sources/sane/reply.h"
 
 namespace ksane {
 
+using korvel::source::Reply;
+
 class ImageTransfer {
  public:
-  ImageTransfer(SANE_Handle handle, const ImageShape& shape, double dpiX, double dpiY);
+  // Blocks handed over and buffers read are of `memory`.
+  ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Handle handle,
+                const ImageShape& shape, double dpiX, double dpiY);
 
   // ImageLength is -1 for an image of unknown length until its last row was sent.
   void Describe(twain::TW_IMAGEINFO& info) const;
@@ -22,7 +27,7 @@ class ImageTransfer {
   // The next strip into the application's buffer: TWRC_SUCCESS, TWRC_XFERDONE
   // with the last, TWRC_CANCEL, or TWRC_FAILURE.
   Reply NextStrip(twain::TW_IMAGEMEMXFER& xfer);
-  // A packed DIB in a new global block for the application.
+  // A packed DIB in a new block for the application.
   Reply Native(twain::TW_HANDLE& handle);
   Reply File(const std::string& path, uint16_t format);
 
@@ -35,6 +40,7 @@ class ImageTransfer {
  private:
   Reply FaultReply() const;
 
+  const korvel::source::EntryPoints& fMemory;
   PageScan fPage;
   double fDpiX;
   double fDpiY;

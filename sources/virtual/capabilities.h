@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "sources/common/entry_points.h"
+#include "sources/common/reply.h"
 #include "sources/virtual/capability_table.h"
 #include "sources/virtual/journal.h"
-#include "sources/virtual/reply.h"
 
 namespace vscan {
+
+using korvel::source::Reply;
 
 class Capabilities {
  public:

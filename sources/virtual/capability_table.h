@@ -8,10 +8,17 @@
 #include <optional>
 #include <vector>
 
-#include "sources/virtual/container.h"
+#include "sources/common/container.h"
 #include "sources/virtual/settings.h"
 
 namespace vscan {
+
+using korvel::source::BuildContainer;
+using korvel::source::CapValue;
+using korvel::source::Container;
+using korvel::source::IsNumericType;
+using korvel::source::IsStringType;
+using korvel::source::ReadContainer;
 
 enum class Shape { oneValue, enumeration, range, array };
 

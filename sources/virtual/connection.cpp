@@ -7,13 +7,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "sources/common/posix_path.h"
 #include "sources/common/status_utf8.h"
+#include "sources/common/triplet_states.h"
 #include "sources/virtual/custom_data.h"
 #include "sources/virtual/device/writers.h"
-#include "sources/virtual/events.h"
 #include "sources/virtual/names.h"
 #include "sources/virtual/units.h"
-#include "win/files.h"
+#include "win/message.h"
 
 namespace vscan {
 namespace {
@@ -42,14 +43,6 @@ std::optional<Frame> Clamped(const Frame& frame, const Frame& area) {
   return f;
 }
 
-std::string PosixPath(const std::string& path) {
-  char* converted = KorvelPosixPath(path.c_str());
-  if (converted == nullptr) return path;
-  std::string result = converted;
-  std::free(converted);
-  return result;
-}
-
 template <size_t N>
 void CopyText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
@@ -59,60 +52,38 @@ void CopyText(char (&field)[N], const std::string& text) {
 }  // namespace
 
 struct Connection::Route {
-  uint32_t dg;
   uint16_t dat;
-  uint16_t msg;
-  int minState;
-  int maxState;
-  Reply (Connection::*handler)(uint16_t msg, void* data, JournalLine& line);
+  Handler handler;
 };
 
-const Connection::Route* Connection::FindRoute(uint32_t dg, uint16_t dat, uint16_t msg) {
-  static const std::array<Route, 31> kRoutes{{
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GET, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_GETDEFAULT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_QUERYSUPPORT, 4, 7, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_SET, 4, 4, &Connection::Capability},
-      {DG_CONTROL, DAT_CAPABILITY, MSG_RESET, 4, 4, &Connection::Capability},
-      {DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, 4, 4, &Connection::CustomData},
-      {DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, 4, 4, &Connection::CustomData},
-      {DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, 5, 7, &Connection::Event},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 4, 7, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, 6, 7, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, 6, 6, &Connection::PendingTransfers},
-      {DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, 4, 6, &Connection::SetupMemory},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, 4, 6, &Connection::SetupFile},
-      {DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, 4, 4, &Connection::SetupFile},
-      {DG_CONTROL, DAT_STATUS, MSG_GET, 4, 7, &Connection::Status},
-      {DG_CONTROL, DAT_STATUSUTF8, MSG_GET, 4, 7, &Connection::StatusUtf8},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, 4, 4, &Connection::UserInterface},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDSUIONLY, 4, 4, &Connection::UserInterface},
-      {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 5, 5, &Connection::UserInterface},
-      {DG_IMAGE, DAT_IMAGEINFO, MSG_GET, 6, 7, &Connection::ImageInfo},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, 4, 6, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, 4, 6, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, 4, 4, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, 4, 4, &Connection::ImageLayout},
-      {DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 6, 7, &Connection::MemoryTransfer},
-      {DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, 6, 6, &Connection::NativeTransfer},
-      {DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, 6, 6, &Connection::FileTransfer},
-      {DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, 6, 6, &Connection::PendingTransfers},
+Connection::Handler Connection::HandlerOf(uint16_t dat) {
+  static const std::array<Route, 14> kRoutes{{
+      {DAT_CAPABILITY, &Connection::Capability},
+      {DAT_CUSTOMDSDATA, &Connection::CustomData},
+      {DAT_EVENT, &Connection::Event},
+      {DAT_PENDINGXFERS, &Connection::PendingTransfers},
+      {DAT_SETUPMEMXFER, &Connection::SetupMemory},
+      {DAT_SETUPFILEXFER, &Connection::SetupFile},
+      {DAT_STATUS, &Connection::Status},
+      {DAT_STATUSUTF8, &Connection::StatusUtf8},
+      {DAT_USERINTERFACE, &Connection::UserInterface},
+      {DAT_IMAGEINFO, &Connection::ImageInfo},
+      {DAT_IMAGELAYOUT, &Connection::ImageLayout},
+      {DAT_IMAGEMEMXFER, &Connection::MemoryTransfer},
+      {DAT_IMAGENATIVEXFER, &Connection::NativeTransfer},
+      {DAT_IMAGEFILEXFER, &Connection::FileTransfer},
   }};
   for (const Route& route : kRoutes) {
-    if (route.dg == dg && route.dat == dat && route.msg == msg) return &route;
+    if (route.dat == dat) return route.handler;
   }
   return nullptr;
 }
 
 Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source,
                        DeviceProfile profile, korvel::source::EntryPoints entryPoints)
-    : fId(application.Id),
-      fApplication(application),
-      fIdentity(source),
+    : fIdentity(source),
       fEntryPoints(entryPoints),
+      fNotices("KorvelVirtualScanner", fEntryPoints, application, source),
       fProfile(std::move(profile)),
       fSettings(Settings::Initial(fProfile)),
       fCapabilities(fEntryPoints, fProfile, fSettings),
@@ -121,11 +92,10 @@ Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source
 Connection::~Connection() = default;
 
 void Connection::BeginAnnouncedBatch(uint32_t dg, uint16_t dat, uint16_t msg) {
-  if (!fAnnounced || fState != 5) return;
-  const Route* route = FindRoute(dg, dat, msg);
-  const bool aboutTheTransfer = dat != DAT_EVENT && dat != DAT_STATUS && dat != DAT_STATUSUTF8 &&
-                                dat != DAT_CAPABILITY && dat != DAT_USERINTERFACE;
-  if (route != nullptr && route->maxState >= 6 && aboutTheTransfer) StartBatch();
+  if (fState == 5 && korvel::source::AboutTheTransfer(dg, dat, msg) &&
+      fNotices.TakeAnnouncement()) {
+    StartBatch();
+  }
 }
 
 Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line) {
@@ -133,16 +103,13 @@ Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, Jo
     throw std::runtime_error(fProfile.throwMessage);
   }
   Reply reply;
-  const Route* route = FindRoute(dg, dat, msg);
-  if (route == nullptr) {
-    reply = Reply::Failure(TWCC_BADPROTOCOL);
-  } else if (fState < route->minState || fState > route->maxState) {
-    reply = Reply::Failure(TWCC_SEQERROR);
-  } else if (data == nullptr && dat != DAT_IMAGEFILEXFER) {
-    reply = Reply::Failure(TWCC_BADVALUE);
+  const Handler handler = HandlerOf(dat);
+  if (const auto refusal =
+          korvel::source::Refusal(handler != nullptr, dg, dat, msg, fState, data)) {
+    reply = *refusal;
   } else {
     try {
-      reply = (this->*route->handler)(msg, data, line);
+      reply = (this->*handler)(msg, data, line);
     } catch (const std::bad_alloc&) {
       reply = Reply::Failure(TWCC_LOWMEMORY);
     }
@@ -198,15 +165,13 @@ Reply Connection::Event(uint16_t, void* data, JournalLine& line) {
   if (event.pEvent == nullptr) return Reply::Code(TWRC_NOTDSEVENT);
   const MSG& message = *static_cast<const MSG*>(event.pEvent);
   line.Add("message", Hex16(message.message));
-  const std::optional<Notice> notice = NoticeOf(message, fId);
+  const std::optional<uint16_t> notice = fNotices.Claim(event);
   if (!notice) return Reply::Code(TWRC_NOTDSEVENT);
-  if (notice->session == fSession) {
-    if (notice->message != MSG_XFERREADY) {
-      event.TWMessage = notice->message;
-    } else if (fState == 5) {
-      StartBatch();
-      event.TWMessage = MSG_XFERREADY;
-    }
+  if (*notice != MSG_XFERREADY) {
+    event.TWMessage = *notice;
+  } else if (fState == 5) {
+    StartBatch();
+    event.TWMessage = MSG_XFERREADY;
   }
   line.Add("out.message", MsgName(event.TWMessage));
   return Reply::Code(TWRC_DSEVENT);
@@ -315,7 +280,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
     return Reply::Failure(TWCC_NOMEDIA);
   }
   fParent = static_cast<HWND>(ui.hParent);
-  ++fSession;
+  fNotices.Enable(fParent);
   fShowUI = show;
   fSettingsOnly = settingsOnly;
   fState = 5;
@@ -323,17 +288,16 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
     fDialog = MakeSourceDialog(fParent);
     fDialog->Open(fProfile, settingsOnly, [this](DialogAction action) { OnUserAction(action); });
   } else {
-    Notify(MSG_XFERREADY);
+    fNotices.Send(MSG_XFERREADY);
   }
   return reply;
 }
 
 void Connection::Disable() {
-  fAnnounced = false;
+  fNotices.Disable();
   fDialog.reset();
   fBatch.clear();
   fJob.reset();
-  ++fSession;
   fShowUI = false;
   fState = 4;
 }
@@ -341,24 +305,18 @@ void Connection::Disable() {
 void Connection::OnUserAction(DialogAction action) {
   if (fState != 5) return;
   if (action == DialogAction::cancel) {
-    Notify(MSG_CLOSEDSREQ);
+    fNotices.Send(MSG_CLOSEDSREQ);
   } else if (fSettingsOnly) {
-    Notify(MSG_CLOSEDSOK);
+    fNotices.Send(MSG_CLOSEDSOK);
   } else if (fSettings.feederEnabled && fSettings.sheetsLoaded == 0) {
-    Notify(MSG_CLOSEDSREQ);
+    fNotices.Send(MSG_CLOSEDSREQ);
   } else {
-    Notify(MSG_XFERREADY);
+    fNotices.Send(MSG_XFERREADY);
   }
 }
 
-void Connection::Notify(uint16_t message) {
-  if (!fEntryPoints.Given()) return PostNotice(fParent, fId, Notice{message, fSession});
-  if (message == MSG_XFERREADY) fAnnounced = true;
-  fEntryPoints.Notify(fIdentity, fApplication, message);
-}
-
 void Connection::StartBatch() {
-  fAnnounced = false;
+  fNotices.TakeAnnouncement();
   fBatch.clear();
   fJob.reset();
   fImageNumber = 0;
@@ -473,7 +431,8 @@ Reply Connection::NativeTransfer(uint16_t, void* data, JournalLine&) {
 Reply Connection::FileTransfer(uint16_t, void*, JournalLine& line) {
   line.Add("file", fSettings.fileName);
   line.Add("format", fSettings.fileFormat);
-  const Reply reply = CurrentJob().File(PosixPath(fSettings.fileName), fSettings.fileFormat);
+  const Reply reply =
+      CurrentJob().File(korvel::source::PosixPath(fSettings.fileName), fSettings.fileFormat);
   AfterTransfer(reply);
   return reply;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sources/common/entry_points.h"
+#include "sources/common/notices.h"
 #include "sources/virtual/capabilities.h"
 #include "sources/virtual/image_job.h"
 #include "sources/virtual/source_dialog.h"
@@ -40,8 +41,10 @@ class Connection {
   Reply Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data, JournalLine& line);
 
  private:
+  using Handler = Reply (Connection::*)(uint16_t msg, void* data, JournalLine& line);
   struct Route;
-  static const Route* FindRoute(uint32_t dg, uint16_t dat, uint16_t msg);
+  // The handler of a DAT this source answers, or null.
+  static Handler HandlerOf(uint16_t dat);
 
   Reply Capability(uint16_t msg, void* data, JournalLine& line);
   Reply CustomData(uint16_t msg, void* data, JournalLine& line);
@@ -61,7 +64,6 @@ class Connection {
   Reply Enable(const twain::TW_USERINTERFACE& ui, bool settingsOnly);
   void Disable();
   void OnUserAction(DialogAction action);
-  void Notify(uint16_t message);
   void StartBatch();
   ImageJob& CurrentJob();
   // Ends the current image; the state follows the images left.
@@ -69,10 +71,9 @@ class Connection {
   void EndBatch();
   void AfterTransfer(const Reply& reply);
 
-  uint32_t fId;  // the application's
-  const twain::TW_IDENTITY fApplication;
   const twain::TW_IDENTITY fIdentity;  // as completed at opening, the manager's Id
   const korvel::source::EntryPoints fEntryPoints;
+  korvel::source::Notices fNotices;
   const DeviceProfile fProfile;
   Settings fSettings;
   Capabilities fCapabilities;
@@ -80,10 +81,8 @@ class Connection {
   int fState = 4;
   uint16_t fLastCondition = 0;
   HWND fParent = nullptr;
-  uint32_t fSession = 0;
   bool fShowUI = false;
   bool fSettingsOnly = false;
-  bool fAnnounced = false;  // MSG_XFERREADY sent through the manager, batch not begun
   std::unique_ptr<SourceDialog> fDialog;
   std::deque<PageRef> fBatch;
   int32_t fImageNumber = 0;

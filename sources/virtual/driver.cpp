@@ -76,16 +76,16 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   line.Add("app", origin->Id);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
   if (dg == DG_CONTROL && dat == DAT_ENTRYPOINT) {
-    const Reply reply = TakeEntryPoints(id, msg, data);
+    const Reply reply = fEntryPoints.Take(id, msg, data, fConnections.contains(id));
     if (reply.rc != TWRC_SUCCESS) NoteRefusal(id, reply.cc);
     return reply;
   }
   if (identity && msg == MSG_OPENDS) {
     const Reply reply = Open(*origin, static_cast<TW_IDENTITY*>(data), line);
     if (fConnections.contains(id)) {
-      fRefusals.erase(id);
+      fRefusals.Forget(id);
     } else {
-      fRefusals[id] = reply.cc;
+      fRefusals.Note(id, reply.cc);
     }
     return reply;
   }
@@ -135,19 +135,8 @@ void Driver::NoteRefusal(uint32_t id, uint16_t cc) {
   if (found != fConnections.end()) {
     found->second->SetLastCondition(cc);
   } else {
-    fRefusals[id] = cc;
+    fRefusals.Note(id, cc);
   }
-}
-
-Reply Driver::TakeEntryPoints(uint32_t id, uint16_t msg, const void* data) {
-  if (msg != MSG_SET) return Reply::Failure(TWCC_BADPROTOCOL);
-  if (data == nullptr) return Reply::Failure(TWCC_BADVALUE);
-  if (fConnections.contains(id)) return Reply::Failure(TWCC_SEQERROR);
-  const auto points =
-      korvel::source::EntryPoints::FromRecord(*static_cast<const TW_ENTRYPOINT*>(data));
-  if (!points) return Reply::Failure(TWCC_BADVALUE);
-  fEntryPoints.insert_or_assign(id, *points);
-  return Reply::Success();
 }
 
 Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& line) {
@@ -157,12 +146,7 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& 
   line.Add("product", name);
   const uint32_t id = origin.Id;
   if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
-  // Taken whatever the outcome: the next open comes with its manager's own.
-  korvel::source::EntryPoints entryPoints;
-  if (const auto given = fEntryPoints.find(id); given != fEntryPoints.end()) {
-    entryPoints = given->second;
-    fEntryPoints.erase(given);
-  }
+  const korvel::source::EntryPoints entryPoints = fEntryPoints.ForOpen(id);
   for (DeviceProfile& profile : ReadProfiles()) {
     if (profile.productName != name) continue;
     if (profile.throwOnDat == DAT_IDENTITY) throw std::runtime_error(profile.throwMessage);
@@ -178,15 +162,11 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& 
 // Without a connection only the reason of a refused request can be asked, once.
 Reply Driver::RefusalStatus(uint32_t id, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data,
                             JournalLine& line) {
-  const auto refusal = fRefusals.find(id);
-  const bool status = dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET;
-  if (!status || data == nullptr || refusal == fRefusals.end()) return Reply::Failure(TWCC_BADDEST);
-  auto& record = *static_cast<TW_STATUS*>(data);
-  record.ConditionCode = refusal->second;
-  record.Data = 0;
-  fRefusals.erase(refusal);
-  line.Add("out.cc", ConditionCodeName(record.ConditionCode));
-  return Reply::Success();
+  const Reply reply = fRefusals.Answer(id, dg, dat, msg, data);
+  if (reply.rc == TWRC_SUCCESS) {
+    line.Add("out.cc", ConditionCodeName(static_cast<const TW_STATUS*>(data)->ConditionCode));
+  }
+  return reply;
 }
 
 Reply Driver::Close(const TW_IDENTITY& origin, JournalLine&) {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "sources/common/entry_points.h"
+#include "sources/common/given_entry_points.h"
+#include "sources/common/refusals.h"
 #include "sources/virtual/connection.h"
 #include "twain/protocol/twain_protocol.h"
 
@@ -23,7 +24,6 @@ class Driver {
  private:
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity, JournalLine& line);
   Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity, JournalLine& line);
-  Reply TakeEntryPoints(uint32_t id, uint16_t msg, const void* data);
   // DAT_STATUS tells the code of a refused request, with or without a connection.
   void NoteRefusal(uint32_t id, uint16_t cc);
   Reply Open(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY* source, JournalLine& line);
@@ -36,11 +36,8 @@ class Driver {
   std::vector<DeviceProfile> fListed;
   size_t fNextListed = 0;
   std::map<uint32_t, std::unique_ptr<Connection>> fConnections;
-  // Why a request without a connection was refused, by application, until
-  // that application asks DAT_STATUS.
-  std::map<uint32_t, uint16_t> fRefusals;
-  // Given by a TWAIN 2 manager before MSG_OPENDS, by application; taken by the open.
-  std::map<uint32_t, korvel::source::EntryPoints> fEntryPoints;
+  korvel::source::Refusals fRefusals;
+  korvel::source::GivenEntryPoints fEntryPoints;
 };
 
 }  // namespace vscan

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "sources/common/entry_points.h"
+#include "sources/common/reply.h"
 #include "sources/virtual/device/render.h"
 #include "sources/virtual/journal.h"
-#include "sources/virtual/reply.h"
 #include "sources/virtual/settings.h"
 
 namespace vscan {
+
+using korvel::source::Reply;
 
 // The position of an image in the device: flatbed, or a feeder sheet's side.
 struct PageRef {

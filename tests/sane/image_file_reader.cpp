@@ -16,26 +16,9 @@
 namespace korvel::test {
 namespace {
 
-template <class T>
-T Load(const uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Image Sized(int32_t width, int32_t height, int32_t bits) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.bitsPerPixel = bits;
-  image.rowBytes = (static_cast<uint32_t>(width) * bits + 7) / 8;
-  image.data.resize(size_t{image.rowBytes} * height);
-  return image;
 }
 
 Image ReadTiff(const std::string& path) {
@@ -47,7 +30,8 @@ Image ReadTiff(const std::string& path) {
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  Image image = Sized(static_cast<int32_t>(width), static_cast<int32_t>(height), bits * samples);
+  Image image =
+      SizedImage(static_cast<int32_t>(width), static_cast<int32_t>(height), bits * samples);
   std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif.get())));
   for (uint32_t y = 0; y < height; ++y) {
     EXPECT_GE(TIFFReadScanline(tif.get(), line.data(), y, 0), 0);
@@ -67,8 +51,9 @@ Image ReadPng(const std::string& path) {
   const int depth = png_get_bit_depth(reader, info);
   const int channels = png_get_channels(reader, info);
   if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(reader);
-  Image image = Sized(static_cast<int32_t>(png_get_image_width(reader, info)),
-                      static_cast<int32_t>(png_get_image_height(reader, info)), depth * channels);
+  Image image =
+      SizedImage(static_cast<int32_t>(png_get_image_width(reader, info)),
+                 static_cast<int32_t>(png_get_image_height(reader, info)), depth * channels);
   for (int32_t y = 0; y < image.height; ++y) {
     png_read_row(reader, image.data.data() + size_t{image.rowBytes} * y, nullptr);
   }
@@ -86,8 +71,8 @@ Image ReadJpeg(const std::string& path) {
   jpeg_stdio_src(&jpeg, file.get());
   jpeg_read_header(&jpeg, TRUE);
   jpeg_start_decompress(&jpeg);
-  Image image = Sized(static_cast<int32_t>(jpeg.output_width),
-                      static_cast<int32_t>(jpeg.output_height), 8 * jpeg.output_components);
+  Image image = SizedImage(static_cast<int32_t>(jpeg.output_width),
+                           static_cast<int32_t>(jpeg.output_height), 8 * jpeg.output_components);
   while (jpeg.output_scanline < jpeg.output_height) {
     JSAMPROW row = image.data.data() + size_t{image.rowBytes} * jpeg.output_scanline;
     jpeg_read_scanlines(&jpeg, &row, 1);
@@ -98,38 +83,6 @@ Image ReadJpeg(const std::string& path) {
 }
 
 }  // namespace
-
-Image FromDib(const uint8_t* dib, size_t size) {
-  if (size < 40) return {};
-  const int32_t width = Load<int32_t>(dib + 4);
-  const int32_t height = Load<int32_t>(dib + 8);
-  const uint16_t bits = Load<uint16_t>(dib + 14);
-  const uint32_t used = Load<uint32_t>(dib + 32);
-  const uint32_t colours = bits <= 8 ? (used != 0 ? used : 1u << bits) : 0;
-  const uint8_t* table = dib + 40;
-  const uint8_t* pixels = table + 4 * colours;
-  const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
-  EXPECT_LE(40 + 4 * colours + stride * height, size);
-  if (40 + 4 * colours + stride * height > size) return {};
-  Image image = Sized(width, height, bits);
-  const bool invert = bits == 1 && table[0] == 0xFF;
-  const size_t sample = bits == 48 ? 2 : 1;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = pixels + stride * size_t(height - 1 - y);
-    uint8_t* to = image.data.data() + size_t{image.rowBytes} * y;
-    std::memcpy(to, from, image.rowBytes);
-    if (invert) {
-      for (uint32_t i = 0; i < image.rowBytes; ++i) to[i] = static_cast<uint8_t>(~to[i]);
-    }
-    if (bits == 24 || bits == 48) {
-      for (int32_t x = 0; x < width; ++x) {
-        uint8_t* px = to + size_t(x) * 3 * sample;
-        for (size_t b = 0; b < sample; ++b) std::swap(px[b], px[2 * sample + b]);
-      }
-    }
-  }
-  return image;
-}
 
 Image ReadImageFile(const std::string& path) {
   const std::vector<uint8_t> bytes = FileBytes(path);

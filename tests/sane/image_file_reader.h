@@ -10,7 +10,5 @@ namespace korvel::test {
 
 // BMP through its DIB, TIFF, PNG, and JPEG decoded to 8-bit samples.
 Image ReadImageFile(const std::string& path);
-// A packed DIB as it came from a native transfer.
-Image FromDib(const uint8_t* dib, size_t size);
 
 }  // namespace korvel::test

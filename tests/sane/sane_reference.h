@@ -9,15 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace korvel::test {
+#include "packed_image.h"
 
-struct Image {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitsPerPixel = 0;
-  uint32_t rowBytes = 0;  // packed
-  std::vector<uint8_t> data;
-};
+namespace korvel::test {
 
 struct SaneSetting {
   std::string name;

@@ -51,36 +51,36 @@ class VirtualCapabilityTest : public VirtualScannerTest {
 
 TEST_F(VirtualCapabilityTest, AnswersEachInTheContainerADriverUses) {
   for (const ContainerCase& c : kContainers) {
-    ReadContainer got;
+    CapRead got;
     ASSERT_EQ(GetCap(c.cap, MSG_GET, got), TWRC_SUCCESS) << std::hex << c.cap;
     EXPECT_EQ(got.conType, c.conType) << std::hex << c.cap;
     EXPECT_EQ(got.itemType, c.itemType) << std::hex << c.cap;
-    ReadContainer current;
+    CapRead current;
     ASSERT_EQ(GetCap(c.cap, MSG_GETCURRENT, current), TWRC_SUCCESS);
     EXPECT_EQ(current.conType, c.conType == TWON_ARRAY ? TWON_ARRAY : TWON_ONEVALUE);
   }
 }
 
 TEST_F(VirtualCapabilityTest, ListsWhatItSupports) {
-  ReadContainer supported;
+  CapRead supported;
   ASSERT_EQ(GetCap(CAP_SUPPORTEDCAPS, MSG_GET, supported), TWRC_SUCCESS);
   for (const ContainerCase& c : kContainers) {
     EXPECT_NE(std::ranges::find(supported.items, c.cap), supported.items.end())
         << std::hex << c.cap;
   }
-  ReadContainer none;
+  CapRead none;
   EXPECT_EQ(GetCap(ICAP_ZOOMFACTOR, MSG_GET, none), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
 }
 
 TEST_F(VirtualCapabilityTest, EnumerationShowsCurrentAndDefault) {
   ASSERT_EQ(SetFix32(ICAP_XRESOLUTION, 300), TWRC_SUCCESS);
-  ReadContainer res;
+  CapRead res;
   ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GET, res), TWRC_SUCCESS);
   EXPECT_EQ(res.items, (std::vector<double>{75, 100, 150, 300, 600}));
   EXPECT_EQ(res.currentIndex, 3u);
   EXPECT_EQ(res.defaultIndex, 1u);
-  ReadContainer def;
+  CapRead def;
   ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GETDEFAULT, def), TWRC_SUCCESS);
   EXPECT_EQ(def.items, std::vector<double>{100});
 }
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Values, VirtualSetTest, ::testing::ValuesIn(kSetCases),
 
 TEST_F(VirtualCapabilityTest, PixelTypeSelectsItsBitDepths) {
   ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
-  ReadContainer depths;
+  CapRead depths;
   ASSERT_EQ(GetCap(ICAP_BITDEPTH, MSG_GET, depths), TWRC_SUCCESS);
   EXPECT_EQ(depths.items, std::vector<double>{1});
   EXPECT_EQ(SetOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_FAILURE);
@@ -141,7 +141,7 @@ TEST_F(VirtualCapabilityTest, ResetRestoresThePowerOnValueAndConstraints) {
   const uint16_t items[] = {TWPT_BW, TWPT_GRAY};
   std::memcpy(&enumeration[14], items, 4);
   ASSERT_EQ(SetContainer(ICAP_PIXELTYPE, TWON_ENUMERATION, enumeration), TWRC_SUCCESS);
-  ReadContainer constrained;
+  CapRead constrained;
   ASSERT_EQ(GetCap(ICAP_PIXELTYPE, MSG_GET, constrained), TWRC_SUCCESS);
   EXPECT_EQ(constrained.items, (std::vector<double>{TWPT_BW, TWPT_GRAY}));
   EXPECT_EQ(Current(ICAP_PIXELTYPE), TWPT_GRAY);
@@ -204,7 +204,7 @@ TEST_F(VirtualCapabilityTest, CaptionAndTransferCountTakeTheirValues) {
   std::memcpy(caption.data(), &type, 2);
   std::strcpy(reinterpret_cast<char*>(caption.data() + 2), "Invoice 42");
   ASSERT_EQ(SetContainer(CAP_CAPTION, TWON_ONEVALUE, caption), TWRC_SUCCESS);
-  ReadContainer got;
+  CapRead got;
   ASSERT_EQ(GetCap(CAP_CAPTION, MSG_GET, got), TWRC_SUCCESS);
   EXPECT_EQ(got.text, "Invoice 42");
   EXPECT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
@@ -214,11 +214,11 @@ TEST_F(VirtualCapabilityTest, CaptionAndTransferCountTakeTheirValues) {
 
 TEST_F(VirtualScannerTest, RefusedCapabilitiesAreUnsupported) {
   Open("refuse_capabilities = ICAP_BRIGHTNESS, CAP_UICONTROLLABLE\n");
-  ReadContainer got;
+  CapRead got;
   EXPECT_EQ(GetCap(ICAP_BRIGHTNESS, MSG_GET, got), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
   EXPECT_EQ(GetCap(CAP_UICONTROLLABLE, MSG_GET, got), TWRC_FAILURE);
-  ReadContainer supported;
+  CapRead supported;
   ASSERT_EQ(GetCap(CAP_SUPPORTEDCAPS, MSG_GET, supported), TWRC_SUCCESS);
   EXPECT_EQ(std::ranges::find(supported.items, ICAP_BRIGHTNESS), supported.items.end());
 }
@@ -226,7 +226,7 @@ TEST_F(VirtualScannerTest, RefusedCapabilitiesAreUnsupported) {
 TEST_F(VirtualScannerTest, RefusingAllAnswersNoCapabilityAtAll) {
   Open("refuse_capabilities = all\n");
   for (TW_UINT16 cap : {CAP_SUPPORTEDCAPS, ICAP_XRESOLUTION, ICAP_UNITS, CAP_INDICATORS}) {
-    ReadContainer got;
+    CapRead got;
     EXPECT_EQ(GetCap(cap, MSG_GET, got), TWRC_FAILURE) << std::hex << cap;
     EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
   }
@@ -252,14 +252,14 @@ TEST_F(VirtualScannerTest, RawAnswersAreTheBytesGiven) {
   Open(
       "raw_answers = ICAP_XRESOLUTION ONEVALUE 0700ffff0000, "
       "CAP_INDICATORS ENUMERATION 060002000000010000000000000001000000\n");
-  ReadContainer res;
+  CapRead res;
   ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GET, res), TWRC_SUCCESS);
   EXPECT_EQ(res.conType, TWON_ONEVALUE);
   EXPECT_EQ(res.items, std::vector<double>{-1});
-  ReadContainer current;
+  CapRead current;
   ASSERT_EQ(GetCap(ICAP_XRESOLUTION, MSG_GETCURRENT, current), TWRC_SUCCESS);
   EXPECT_EQ(current.items, std::vector<double>{-1});
-  ReadContainer indicators;
+  CapRead indicators;
   ASSERT_EQ(GetCap(CAP_INDICATORS, MSG_GET, indicators), TWRC_SUCCESS);
   EXPECT_EQ(indicators.conType, TWON_ENUMERATION);
   EXPECT_EQ(indicators.items, (std::vector<double>{1, 0}));

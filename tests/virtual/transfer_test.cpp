@@ -47,9 +47,9 @@ TEST_P(VirtualTransferTest, DeliversTheChart) {
   EXPECT_EQ(info.BitsPerPixel, depth.bits);
   EXPECT_EQ(info.PixelType, depth.pixelType);
   const vscan::ExpectedImage expected = Expected(info);
-  const Delivered got = mechanism == Mechanism::native
-                            ? NativeTransfer()
-                            : MemoryTransfer(4096, mechanism == Mechanism::memoryHandle);
+  const Image got = mechanism == Mechanism::native
+                        ? NativeTransfer()
+                        : MemoryTransfer(4096, mechanism == Mechanism::memoryHandle);
   EXPECT_EQ(Compare(expected, got), "");
   EXPECT_EQ(EndTransfer(), 0);
 }
@@ -72,7 +72,7 @@ TEST_F(VirtualScannerTest, MemoryStripsRespectTheBufferGiven) {
   Open(kSmall);
   StartTransfer();
   const TW_IMAGEINFO info = ImageInfo();
-  const Delivered got = MemoryTransfer(1000, true);
+  const Image got = MemoryTransfer(1000, true);
   EXPECT_EQ(Compare(Expected(info), got), "");
   for (const VscanRequest& r : Journal()) {
     if (!r.Is("DAT_IMAGEMEMXFER", "MSG_GET")) continue;
@@ -143,7 +143,7 @@ TEST_F(VirtualScannerTest, FeederDeliversEachPageThenIsEmpty) {
   std::vector<std::vector<uint8_t>> pages;
   for (int sheet = 0; sheet < 3; ++sheet) {
     const TW_IMAGEINFO info = ImageInfo();
-    const Delivered got = MemoryTransfer(65536, true);
+    const Image got = MemoryTransfer(65536, true);
     EXPECT_EQ(Compare(Expected(info, true, sheet), got), "") << "sheet " << sheet;
     pages.push_back(got.data);
     counts.push_back(EndTransfer());
@@ -169,7 +169,7 @@ TEST_F(VirtualScannerTest, DuplexDeliversBothSidesOfEachSheet) {
   for (int sheet = 0; sheet < 2; ++sheet) {
     for (int side = 0; side < 2; ++side) {
       const TW_IMAGEINFO info = ImageInfo();
-      const Delivered got = MemoryTransfer(65536, true);
+      const Image got = MemoryTransfer(65536, true);
       EXPECT_EQ(Compare(Expected(info, true, sheet, side), got), "")
           << "sheet " << sheet << " side " << side;
       images.push_back(got.data);
@@ -231,7 +231,7 @@ TEST_F(VirtualScannerTest, ContinuousRowsNumberEachPageOnFromThePreviousOnes) {
   for (int sheet = 0; sheet < 3; ++sheet) {
     const size_t before = Journal().size();
     const TW_IMAGEINFO info = ImageInfo();
-    const Delivered got = MemoryTransfer(4096, true);
+    const Image got = MemoryTransfer(4096, true);
     const int32_t base = sheet * info.ImageLength;
     std::vector<std::string> offsets;
     const std::vector<VscanRequest> journal = Journal();
@@ -243,7 +243,7 @@ TEST_F(VirtualScannerTest, ContinuousRowsNumberEachPageOnFromThePreviousOnes) {
     ASSERT_GT(offsets.size(), 1u);
     EXPECT_EQ(offsets.front(), std::to_string(base)) << "sheet " << sheet;
     ASSERT_EQ(got.height, base + info.ImageLength);
-    Delivered page = got;
+    Image page = got;
     page.height = info.ImageLength;
     page.data.erase(page.data.begin(), page.data.begin() + size_t{got.rowBytes} * base);
     EXPECT_EQ(Compare(Expected(info, true, sheet), page), "") << "sheet " << sheet;
@@ -273,7 +273,7 @@ TEST_F(VirtualScannerTest, PaperJamsOnTheGivenPage) {
   MemoryTransfer(65536, true);
   EXPECT_EQ(EndTransfer(), 2);
   TW_UINT16 rc = 0;
-  const Delivered partial = MemoryTransfer(4096, true, &rc);
+  const Image partial = MemoryTransfer(4096, true, &rc);
   EXPECT_EQ(rc, TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_PAPERJAM);
   EXPECT_EQ(partial.height, 37);
@@ -285,7 +285,7 @@ TEST_F(VirtualScannerTest, UserCancelsAtTheGivenRow) {
   Open(kSmall + "cancel_at_row = 10\n");
   StartTransfer();
   TW_UINT16 rc = 0;
-  const Delivered got = MemoryTransfer(1000, true, &rc);
+  const Image got = MemoryTransfer(1000, true, &rc);
   EXPECT_EQ(rc, TWRC_CANCEL);
   EXPECT_EQ(got.height, 10);
   EXPECT_EQ(EndTransfer(), 0);
@@ -302,7 +302,7 @@ TEST_F(VirtualScannerTest, LengthIsUnknownUntilTheTransferIsDone) {
   Open(kSmall + "unknown_length = true\n");
   StartTransfer();
   EXPECT_EQ(ImageInfo().ImageLength, -1);
-  const Delivered got = MemoryTransfer(4096, true);
+  const Image got = MemoryTransfer(4096, true);
   TW_IMAGEINFO after = ImageInfo();
   EXPECT_EQ(after.ImageLength, 113);
   EXPECT_EQ(Compare(Expected(after), got), "");
@@ -312,7 +312,7 @@ TEST_F(VirtualScannerTest, DeliversFewerRowsThanAnnounced) {
   Open(kSmall + "delivered_rows = 20\n");
   StartTransfer();
   EXPECT_EQ(ImageInfo().ImageLength, 113);
-  const Delivered got = MemoryTransfer(4096, true);
+  const Image got = MemoryTransfer(4096, true);
   EXPECT_EQ(got.height, 20);
 }
 
@@ -338,7 +338,7 @@ TEST_F(VirtualScannerTest, PlanarOnlyColourComesInPlanes) {
   ASSERT_EQ(info.BitsPerPixel, 24);
   // Red, green and blue planes in turn, each from row 0, put back together
   // as chunky pixels to compare with the chart.
-  Delivered got{info.ImageWidth, info.ImageLength, 3u * static_cast<uint32_t>(info.ImageWidth), {}};
+  Image got{info.ImageWidth, info.ImageLength, 24, 3u * static_cast<uint32_t>(info.ImageWidth), {}};
   got.data.resize(size_t{got.rowBytes} * got.height);
   constexpr uint32_t kBuffer = 4096;
   HGLOBAL block = GlobalAlloc(GHND, kBuffer);

@@ -1,11 +1,11 @@
-// The outcome of one request: return code and condition code.
+// The outcome of one request to a source: return code and condition code.
 #pragma once
 
 #include <cstdint>
 
 #include "twain/protocol/twain_protocol.h"
 
-namespace vscan {
+namespace korvel::source {
 
 struct Reply {
   uint16_t rc = twain::TWRC_SUCCESS;
@@ -16,4 +16,4 @@ struct Reply {
   static Reply Failure(uint16_t cc) { return {twain::TWRC_FAILURE, cc}; }
 };
 
-}  // namespace vscan
+}  // namespace korvel::source

@@ -1,10 +1,11 @@
-#include "sources/virtual/container.h"
+#include "sources/common/container.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
 
-namespace vscan {
+namespace korvel::source {
 namespace {
 
 using namespace twain;
@@ -77,25 +78,27 @@ double LoadNumber(uint16_t itemType, const uint8_t* at) {
 }
 
 void StoreNumber(uint16_t itemType, uint8_t* at, double value) {
+  // Whole numbers wrap into their field, so -1 in an unsigned item is all ones.
+  const auto whole = static_cast<int64_t>(value);
   switch (itemType) {
     case TWTY_INT8:
-      Store(at, static_cast<int8_t>(value));
+      Store(at, static_cast<int8_t>(whole));
       break;
     case TWTY_UINT8:
-      Store(at, static_cast<uint8_t>(value));
+      Store(at, static_cast<uint8_t>(whole));
       break;
     case TWTY_INT16:
-      Store(at, static_cast<int16_t>(value));
+      Store(at, static_cast<int16_t>(whole));
       break;
     case TWTY_UINT16:
     case TWTY_BOOL:
-      Store(at, static_cast<uint16_t>(value));
+      Store(at, static_cast<uint16_t>(whole));
       break;
     case TWTY_INT32:
-      Store(at, static_cast<int32_t>(value));
+      Store(at, static_cast<int32_t>(whole));
       break;
     case TWTY_UINT32:
-      Store(at, static_cast<uint32_t>(value));
+      Store(at, static_cast<uint32_t>(whole));
       break;
     case TWTY_FIX32: {
       const auto raw = static_cast<int32_t>(std::llround(value * 65536.0));
@@ -205,6 +208,34 @@ size_t ClaimedSize(uint16_t conType, const uint8_t* at) {
 
 }  // namespace
 
+Container Container::One(uint16_t itemType, double value) {
+  return Container{TWON_ONEVALUE, itemType, {{value, {}}}};
+}
+
+Container Container::Enumeration(uint16_t itemType, const std::vector<double>& items,
+                                 double current, double fallback) {
+  Container c{TWON_ENUMERATION, itemType, {}};
+  for (const double item : items) c.items.push_back({item, {}});
+  const auto at = [&](double value) {
+    const auto found = std::find(items.begin(), items.end(), value);
+    return static_cast<uint32_t>(found == items.end() ? 0 : found - items.begin());
+  };
+  c.currentIndex = at(current);
+  c.defaultIndex = at(fallback);
+  return c;
+}
+
+Container Container::Range(uint16_t itemType, double min, double max, double step, double current,
+                           double fallback) {
+  Container c{TWON_RANGE, itemType, {}};
+  c.minValue = min;
+  c.maxValue = max;
+  c.stepSize = step;
+  c.currentValue = current;
+  c.defaultValue = fallback;
+  return c;
+}
+
 bool IsStringType(uint16_t itemType) {
   return itemType == TWTY_STR32 || itemType == TWTY_STR64 || itemType == TWTY_STR128 ||
          itemType == TWTY_STR255;
@@ -214,9 +245,8 @@ bool IsNumericType(uint16_t itemType) {
   return itemType <= TWTY_UINT32 || itemType == TWTY_BOOL || itemType == TWTY_FIX32;
 }
 
-std::optional<Container> ReadContainer(const korvel::source::EntryPoints& memory,
-                                       const TW_CAPABILITY& capability) {
-  const korvel::source::BlockLock lock(memory, capability.hContainer, 0);
+std::optional<Container> ReadContainer(const EntryPoints& memory, const TW_CAPABILITY& capability) {
+  const BlockLock lock(memory, capability.hContainer, 0);
   if (!lock.Locked()) return std::nullopt;
   std::span<const uint8_t> bytes = lock.Bytes();
   if (!memory.Size(capability.hContainer)) {
@@ -225,10 +255,10 @@ std::optional<Container> ReadContainer(const korvel::source::EntryPoints& memory
   return Parse(capability.ConType, bytes);
 }
 
-TW_HANDLE BuildContainer(const korvel::source::EntryPoints& memory, const Container& c) {
+TW_HANDLE BuildContainer(const EntryPoints& memory, const Container& c) {
   const size_t size = ContainerSize(c);
-  korvel::source::HandedBlock block(memory, size);
-  const korvel::source::BlockLock lock(memory, block.Handle(), size);
+  HandedBlock block(memory, size);
+  const BlockLock lock(memory, block.Handle(), size);
   uint8_t* at = lock.Bytes().data();
   Store<uint16_t>(at, c.itemType);
   const size_t item = ItemSize(c.itemType);
@@ -262,4 +292,4 @@ TW_HANDLE BuildContainer(const korvel::source::EntryPoints& memory, const Contai
   return block.Release();
 }
 
-}  // namespace vscan
+}  // namespace korvel::source

@@ -1,5 +1,6 @@
 // TWAIN capability containers (TW_ONEVALUE, TW_ENUMERATION, TW_RANGE,
-// TW_ARRAY) in global memory, read from the application and built for it.
+// TW_ARRAY) in the memory of the source's manager, read from the application
+// and built for it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "sources/common/entry_points.h"
 #include "twain/protocol/twain_protocol.h"
 
-namespace vscan {
+namespace korvel::source {
 
 // One item: numbers (FIX32 included) as double, strings as text.
 struct CapValue {
@@ -29,6 +30,13 @@ struct Container {
   double stepSize = 0;
   double defaultValue = 0;
   double currentValue = 0;
+
+  static Container One(uint16_t itemType, double value);
+  // Current and default items are found by value; the first when absent.
+  static Container Enumeration(uint16_t itemType, const std::vector<double>& items, double current,
+                               double fallback);
+  static Container Range(uint16_t itemType, double min, double max, double step, double current,
+                         double fallback);
 };
 
 bool IsStringType(uint16_t itemType);
@@ -37,11 +45,11 @@ bool IsNumericType(uint16_t itemType);
 // Reads the container of a MSG_SET; nothing when the handle is no block of
 // the memory, the container type or item type is unknown, or the block is
 // smaller than the container it announces.
-std::optional<Container> ReadContainer(const korvel::source::EntryPoints& memory,
+std::optional<Container> ReadContainer(const EntryPoints& memory,
                                        const twain::TW_CAPABILITY& capability);
 
 // A new block of the memory holding the container; the caller owns it.
-twain::TW_HANDLE BuildContainer(const korvel::source::EntryPoints& memory,
-                                const Container& container);
+// Throws std::bad_alloc when no block is given.
+twain::TW_HANDLE BuildContainer(const EntryPoints& memory, const Container& container);
 
-}  // namespace vscan
+}  // namespace korvel::source
