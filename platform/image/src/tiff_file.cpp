@@ -75,7 +75,9 @@ class TTiffReader {
     std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &fErrors);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, nullptr);
-    fTif.reset(TIFFOpenExt(path.c_str(), "r", options.get()));
+    // Read, not mapped ("m"): a mapped file is counted whole in the process's
+    // memory, and one cut short while it is read would end the process.
+    fTif.reset(TIFFOpenExt(path.c_str(), "rm", options.get()));
     if (!fTif) Fail("Cannot open TIFF file \"" + path + "\"");
   }
 
