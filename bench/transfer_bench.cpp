@@ -1,9 +1,8 @@
 // The three transfer modes of a 600-dpi A4 colour page through the built
-// manager and the virtual scanner, and buffered transfers from 150 to 1200
-// dpi. Every figure is set against references measured in the same rounds:
-// one copy of the image into fresh pages, and the source's own work (the
-// rendering of the strips, the DIB, the file), which the road includes but
-// the engine does not do.
+// manager and the virtual scanner, the file transfer in each file format,
+// and buffered transfers from 150 to 1200 dpi. Every figure is set against references measured in
+// the same rounds: one copy of the image into fresh pages, and the source's own work (the rendering
+// of the strips, the DIB, the file), which the road includes but the engine does not do.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,13 +40,15 @@ vscan::ScanSetup A4(int32_t dpi) {
   return setup;
 }
 
-// The engine with the virtual scanner's A4 flatbed selected.
+// The engine with the virtual scanner's A4 flatbed selected; more lines of
+// its profile may follow.
 class Road {
  public:
-  Road() {
+  explicit Road(const std::string& moreProfile = "") {
     fEnv.AddProfile("a4.profile",
                     "product_name = Bench A4\nglass_size = 8.27, 11.69\n"
-                    "resolutions = 150, 300, 600, 1200\nresolution = 150\n");
+                    "resolutions = 150, 300, 600, 1200\nresolution = 150\n" +
+                        moreProfile);
     fParams.PixelType().SetCurrentValue(twain::TWPT_RGB);
     fParams.BitDepth().SetCurrentValue(24);
     fParams.SetVisibleDialog(false);
@@ -155,13 +156,39 @@ void PrintModes(int rounds) {
     const ModeFigures f{Median(roads[m]), Median(sources[m]), Median(peaks[m])};
     const double engine = f.road - f.source;
     std::printf("  %-8s road %s, source's work %s, engine + manager %s = %.2f x the copy%s\n",
-                kModeNames[m], Milliseconds(f.road).c_str(),
-                Milliseconds(f.source).c_str(), Milliseconds(engine).c_str(),
-                engine / copy, m == 0 ? " (goal <= 1.2)" : "");
+                kModeNames[m], Milliseconds(f.road).c_str(), Milliseconds(f.source).c_str(),
+                Milliseconds(engine).c_str(), engine / copy, m == 0 ? " (goal <= 1.2)" : "");
     std::printf("           peak memory growth %s = %.2f x the image, %s the allowed %s (%s)\n",
                 Mebibytes(f.peak).c_str(), f.peak / imageBytes,
                 f.peak <= allowed[m] ? "within" : "ABOVE", Mebibytes(allowed[m]).c_str(),
                 allowedText[m]);
+  }
+}
+
+// The file transfer in the formats the image pack decodes itself; the
+// source's own writing differs too much between them to be set apart.
+void PrintFileFormats(int rounds) {
+  const vscan::ScanSetup setup = A4(600);
+  const double imageBytes =
+      double((uint32_t(vscan::ScanWidth(setup)) * 3 + 3) / 4 * 4) * vscan::ScanLength(setup);
+  std::printf("File transfers of the 600-dpi A4 RGB page by format; medians of %d rounds\n",
+              rounds);
+  std::printf("  %-6s %10s %22s\n", "format", "road", "peak memory growth");
+  for (const char* format : {"bmp", "tiff", "png", "jpeg"}) {
+    Road road(std::string("file_format = ") + format + "\n");
+    road.Set(Mode::file, 600);
+    std::vector<double> times, peaks;
+    for (int round = 0; round < rounds; ++round) {
+      road.FreeImage();
+      const PeakMemoryGrowth growth;
+      times.push_back(SecondsOf([&] { road.Acquire(); }));
+      peaks.push_back(static_cast<double>(growth.Bytes()));
+    }
+    road.FreeImage();
+    const double peak = Median(peaks);
+    std::printf("  %-6s %10s %10s = %.2f x the image, %s image + 32 MiB\n", format,
+                Milliseconds(Median(times)).c_str(), Mebibytes(peak).c_str(), peak / imageBytes,
+                peak <= imageBytes + kAllowance ? "within" : "ABOVE");
   }
 }
 
@@ -199,6 +226,7 @@ int main(int argc, char** argv) {
   const int rounds = RoundsFromArguments(argc, argv, 5);
   const std::string only = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : "";
   if (only.empty() || only == "modes") PrintModes(rounds);
+  if (only.empty() || only == "formats") PrintFileFormats(std::max(1, rounds / 2));
   if (only.empty() || only == "growth") PrintGrowth(std::max(1, rounds / 2));
   return 0;
 }
