@@ -72,9 +72,8 @@ file(GLOB KORVEL_VIRTUAL_SOURCES CONFIGURE_DEPENDS ${KORVEL_VIRTUAL_DIR}/*.cpp)
 list(REMOVE_ITEM KORVEL_VIRTUAL_SOURCES
   ${KORVEL_VIRTUAL_DIR}/scan_dialog.cpp
   ${KORVEL_VIRTUAL_DIR}/library_folder.cpp)
-add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES}
-  ${PROJECT_SOURCE_DIR}/sources/common/entry_points.cpp
-  ${PROJECT_SOURCE_DIR}/sources/common/status_utf8.cpp
+file(GLOB KORVEL_SOURCE_COMMON CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/common/*.cpp)
+add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES} ${KORVEL_SOURCE_COMMON}
   ${KORVEL_VIRTUAL_DIR}/windows/library_folder.cpp
   ${KORVEL_VIRTUAL_DIR}/windows/scan_dialog.cpp
   ${KORVEL_VIRTUAL_DIR}/windows/korvel_virtual.def)

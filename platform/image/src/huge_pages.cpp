@@ -18,10 +18,12 @@ std::string_view Chosen(std::string_view setting) {
   return setting.substr(open + 1, close - open - 1);
 }
 
+#ifdef MADV_HUGEPAGE
 std::string SettingText(const char* path) {
   std::ifstream file(path);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+#endif
 
 }  // namespace
 
