@@ -13,13 +13,6 @@
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
 
-// The test backend ends its reader thread by an asynchronous cancel, which
-// now and then strikes the thread inside the leak checker's allocator and
-// leaves a lock of it held; the leak check at exit would then wait for ever.
-// These programs skip that check; every other sanitizer check still runs.
-extern "C" int __lsan_is_turned_off();
-extern "C" int __lsan_is_turned_off() { return 1; }
-
 namespace korvel::test {
 namespace {
 
