@@ -74,11 +74,8 @@ TDescribedSize CheckDescribedSize(TGrec& grec, TImageTransfer& t) {
 }
 
 uint32_t TransferBufferSize(twain::TW_SETUPMEMXFER sizes, uint32_t wanted) {
-  const uint32_t minimum = sizes.MinBufSize, maximum = sizes.MaxBufSize;
-  if (minimum > kLargestTransferBuffer) return 0;
-  uint32_t size = std::min(wanted, kLargestTransferBuffer);
-  if (maximum != 0 && maximum >= minimum) size = std::min(size, maximum);
-  return std::max(size, minimum);
+  if (sizes.MinBufSize > kLargestTransferBuffer) return 0;
+  return std::min(wanted, kLargestTransferBuffer);
 }
 
 bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
@@ -92,7 +89,7 @@ bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
                   static_cast<uint32_t>(sizes.MinBufSize));
     KVTW_Log("AllocXFerBuffer", text);
   }
-  fHandle = fSize != 0 ? GlobalAlloc(GMEM_FIXED, fSize) : nullptr;
+  fHandle = fSize != 0 ? GlobalAlloc(GPTR, fSize) : nullptr;
   fPointer = fHandle != nullptr ? static_cast<uint8_t*>(GlobalLock(fHandle)) : nullptr;
   if (fPointer == nullptr) {
     Free();

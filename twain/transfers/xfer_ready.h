@@ -45,9 +45,8 @@ using TDescribeAgain = std::function<bool()>;
 // this size already cost the engine nothing but the copy.
 inline constexpr uint32_t kLargestTransferBuffer = 64 * 1024 * 1024;
 
-// The buffer size nearest wanted that the source takes (MinBufSize to
-// MaxBufSize; a maximum of 0 or below the minimum gives none) and that is no
-// larger than kLargestTransferBuffer; 0 when the source's minimum is larger.
+// wanted, cut to kLargestTransferBuffer; 0 when the source's minimum is
+// larger than that, since a smaller buffer would not serve it.
 uint32_t TransferBufferSize(twain::TW_SETUPMEMXFER sizes, uint32_t wanted);
 
 // The transfer buffer of a buffered memory transfer: one global block,
@@ -62,8 +61,7 @@ class TXferBuffer {
   TXferBuffer& operator=(const TXferBuffer&) = delete;
 
   // AllocXFerBuffer: the larger of the source's preferred size and
-  // requested, within the source's sizes and kLargestTransferBuffer, not
-  // zero-filled (the source writes what the engine reads), and xfer
+  // requested, no larger than kLargestTransferBuffer, zero-filled, and xfer
   // prepared for the next request. False when nothing was allocated; a
   // request must then not be sent.
   bool Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer);
