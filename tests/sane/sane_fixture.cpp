@@ -20,11 +20,23 @@ TW_FIX32 Fix32(double value) {
 }  // namespace
 
 void SaneSourceTest::Configure(const std::map<std::string, std::string>& settings) {
+  // The backend keeps what a test.conf set until a later one sets it again
+  // (it stays loaded for the process), so every setting a test changes is
+  // given here with the backend's own default.
   std::map<std::string, std::string> conf{{"number_of_devices", "2"},
                                           {"mode", "Gray"},
                                           {"depth", "8"},
                                           {"resolution", "50.0"},
-                                          {"test-picture", "\"Color pattern\""}};
+                                          {"test-picture", "\"Color pattern\""},
+                                          {"hand-scanner", "false"},
+                                          {"three-pass", "false"},
+                                          {"three-pass-order", "RGB"},
+                                          {"invert-endianess", "false"},
+                                          {"fuzzy-parameters", "false"},
+                                          {"ppl-loss", "0"},
+                                          {"read-limit", "false"},
+                                          {"read-status-code", "Default"},
+                                          {"enable-test-options", "false"}};
   for (const auto& [name, value] : settings) conf[name] = value;
   std::string text;
   for (const auto& [name, value] : conf) text += name + " " + value + "\n";
