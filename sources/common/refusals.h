@@ -14,6 +14,17 @@ class Refusals {
  public:
   void Note(uint32_t application, uint16_t condition) { fConditions[application] = condition; }
   void Forget(uint32_t application) { fConditions.erase(application); }
+  // A refused request of an application: told by its connection's DAT_STATUS
+  // when it has one, else kept here.
+  template <class Connections>
+  void NoteFor(Connections& connections, uint32_t application, uint16_t condition) {
+    const auto found = connections.find(application);
+    if (found != connections.end()) {
+      found->second->SetLastCondition(condition);
+    } else {
+      Note(application, condition);
+    }
+  }
 
   // DG_CONTROL/DAT_STATUS/MSG_GET with the noted condition; TWCC_BADDEST for
   // any other request, or when nothing was noted.

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "sources/common/posix_path.h"
+#include "sources/common/status_utf8.h"
 #include "sources/common/triplet_states.h"
 #include "sources/sane/image_files.h"
 #include "sources/sane/sane_log.h"
@@ -38,13 +39,14 @@ struct Connection::Route {
 };
 
 Connection::Handler Connection::HandlerOf(uint16_t dat) {
-  static const std::array<Route, 13> kRoutes{{
+  static const std::array<Route, 14> kRoutes{{
       {DAT_CAPABILITY, &Connection::Capability},
       {DAT_EVENT, &Connection::Event},
       {DAT_PENDINGXFERS, &Connection::PendingTransfers},
       {DAT_SETUPMEMXFER, &Connection::SetupMemory},
       {DAT_SETUPFILEXFER, &Connection::SetupFile},
       {DAT_STATUS, &Connection::Status},
+      {DAT_STATUSUTF8, &Connection::StatusUtf8},
       {DAT_USERINTERFACE, &Connection::UserInterface},
       {DAT_IMAGEINFO, &Connection::ImageInfo},
       {DAT_IMAGELAYOUT, &Connection::ImageLayout},
@@ -94,7 +96,7 @@ Reply Connection::Handle(uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
       reply = Reply::Failure(TWCC_LOWMEMORY);
     }
   }
-  if (dat != DAT_STATUS) {
+  if (dat != DAT_STATUS && dat != DAT_STATUSUTF8) {
     fLastCondition = reply.cc;
     if (reply.cc == TWCC_SUCCESS) fLastReason.clear();
   }
@@ -213,6 +215,13 @@ Reply Connection::Status(uint16_t, void* data) {
   status.Data = 0;
   fLastCondition = TWCC_SUCCESS;
   return Reply::Success();
+}
+
+Reply Connection::StatusUtf8(uint16_t, void* data) {
+  uint16_t condition = TWCC_SUCCESS;
+  const uint16_t rc =
+      korvel::source::AnswerStatusUtf8(fEntryPoints, *static_cast<TW_STATUSUTF8*>(data), condition);
+  return {rc, condition};
 }
 
 Reply Connection::UserInterface(uint16_t msg, void* data) {

@@ -58,6 +58,7 @@ class Connection {
   Reply SetupMemory(uint16_t msg, void* data);
   Reply SetupFile(uint16_t msg, void* data);
   Reply Status(uint16_t msg, void* data);
+  Reply StatusUtf8(uint16_t msg, void* data);
   Reply UserInterface(uint16_t msg, void* data);
   Reply ImageInfo(uint16_t msg, void* data);
   Reply ImageLayout(uint16_t msg, void* data);

@@ -46,6 +46,11 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   if (identity && msg == MSG_GET) return Identify(origin, static_cast<TW_IDENTITY*>(data));
   if (origin == nullptr) return Reply::Failure(TWCC_BADDEST);
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
+  if (dg == DG_CONTROL && dat == DAT_ENTRYPOINT) {
+    const Reply reply = fEntryPoints.Take(id, msg, data, fConnections.contains(id));
+    if (reply.rc != TWRC_SUCCESS) fRefusals.NoteFor(fConnections, id, reply.cc);
+    return reply;
+  }
   if (identity && msg == MSG_OPENDS) {
     const Reply reply = Open(*origin, static_cast<TW_IDENTITY*>(data));
     if (fConnections.contains(id)) {
@@ -56,7 +61,7 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
     return reply;
   }
   const auto found = fConnections.find(id);
-  // Without a connection only the reason of a refused open can be asked, once.
+  // Without a connection only the reason of a refused request can be asked, once.
   if (found == fConnections.end()) return fRefusals.Answer(id, dg, dat, msg, data);
   if (identity && msg == MSG_CLOSEDS) return Close(id);
   Connection& connection = *found->second;
@@ -98,8 +103,10 @@ Reply Driver::Identify(const TW_IDENTITY* origin, TW_IDENTITY* identity) {
 }
 
 Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source) {
-  if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
   const uint32_t id = origin.Id;  // packed field
+  // Taken whatever the outcome: the next open comes with its manager's own.
+  const korvel::source::EntryPoints entryPoints = fEntryPoints.ForOpen(id);
+  if (source == nullptr) return Reply::Failure(TWCC_BADVALUE);
   if (fConnections.contains(id)) return Reply::Failure(TWCC_MAXCONNECTIONS);
   if (!fEverListed) {
     fListed = NameDevices(DeviceList::Instance().Devices());
@@ -120,8 +127,8 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source) {
   }
   DescribeDevice(*device, *source);
   auto opened = std::make_unique<DeviceHandle>(std::move(session), handle);
-  fConnections.emplace(id, std::make_unique<Connection>(origin, *source, *device, std::move(opened),
-                                                        korvel::source::EntryPoints{}));
+  fConnections.emplace(
+      id, std::make_unique<Connection>(origin, *source, *device, std::move(opened), entryPoints));
   return Reply::Success();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sources/common/given_entry_points.h"
 #include "sources/common/refusals.h"
 #include "sources/sane/connection.h"
 #include "sources/sane/identity.h"
@@ -34,6 +35,7 @@ class Driver {
   bool fEverListed = false;
   std::map<uint32_t, std::unique_ptr<Connection>> fConnections;
   korvel::source::Refusals fRefusals;
+  korvel::source::GivenEntryPoints fEntryPoints;
 };
 
 }  // namespace ksane

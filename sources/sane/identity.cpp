@@ -4,6 +4,7 @@
 #include <set>
 
 #include "sources/sane/checked_text.h"
+#include "twain/protocol/twain2_protocol.h"
 
 namespace ksane {
 namespace {
@@ -53,7 +54,7 @@ void DescribeDevice(const NamedDevice& device, TW_IDENTITY& identity) {
   CopyText(identity.Version.Info, "SANE " + device.device.name);
   identity.ProtocolMajor = TWON_PROTOCOLMAJOR;
   identity.ProtocolMinor = TWON_PROTOCOLMINOR;
-  identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
   CopyText(identity.Manufacturer, device.device.vendor);
   CopyText(identity.ProductFamily, device.device.type);
   CopyText(identity.ProductName, device.productName);

@@ -77,7 +77,7 @@ Reply Driver::Dispatch(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT
   const uint32_t id = origin->Id;  // packed field: copied before passing by reference
   if (dg == DG_CONTROL && dat == DAT_ENTRYPOINT) {
     const Reply reply = fEntryPoints.Take(id, msg, data, fConnections.contains(id));
-    if (reply.rc != TWRC_SUCCESS) NoteRefusal(id, reply.cc);
+    if (reply.rc != TWRC_SUCCESS) fRefusals.NoteFor(fConnections, id, reply.cc);
     return reply;
   }
   if (identity && msg == MSG_OPENDS) {
@@ -128,15 +128,6 @@ Reply Driver::Identify(const TW_IDENTITY* origin, TW_IDENTITY* identity, Journal
   }
   line.Add("product", ProductName(*identity));
   return Reply::Success();
-}
-
-void Driver::NoteRefusal(uint32_t id, uint16_t cc) {
-  const auto found = fConnections.find(id);
-  if (found != fConnections.end()) {
-    found->second->SetLastCondition(cc);
-  } else {
-    fRefusals.Note(id, cc);
-  }
 }
 
 Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source, JournalLine& line) {

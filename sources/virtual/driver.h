@@ -24,8 +24,6 @@ class Driver {
  private:
   Reply List(uint16_t msg, twain::TW_IDENTITY* identity, JournalLine& line);
   Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity, JournalLine& line);
-  // DAT_STATUS tells the code of a refused request, with or without a connection.
-  void NoteRefusal(uint32_t id, uint16_t cc);
   Reply Open(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY* source, JournalLine& line);
   Reply Close(const twain::TW_IDENTITY& origin, JournalLine& line);
   Reply RefusalStatus(uint32_t id, twain::TW_UINT32 dg, twain::TW_UINT16 dat, twain::TW_UINT16 msg,

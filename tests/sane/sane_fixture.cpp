@@ -19,7 +19,7 @@ TW_FIX32 Fix32(double value) {
 
 }  // namespace
 
-void SaneSourceTest::Configure(const std::map<std::string, std::string>& settings) {
+std::string TestBackendConfig(const std::map<std::string, std::string>& settings) {
   // The backend keeps what a test.conf set until a later one sets it again
   // (it stays loaded for the process), so every setting a test changes is
   // given here with the backend's own default.
@@ -40,7 +40,11 @@ void SaneSourceTest::Configure(const std::map<std::string, std::string>& setting
   for (const auto& [name, value] : settings) conf[name] = value;
   std::string text;
   for (const auto& [name, value] : conf) text += name + " " + value + "\n";
-  fEnv.UseSaneTestBackend(text);
+  return text;
+}
+
+void SaneSourceTest::Configure(const std::map<std::string, std::string>& settings) {
+  fEnv.UseSaneTestBackend(TestBackendConfig(settings));
 }
 
 void SaneSourceTest::Open(const std::map<std::string, std::string>& settings) {

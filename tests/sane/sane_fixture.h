@@ -19,12 +19,15 @@ namespace korvel::test {
 inline constexpr const char* kFirstDevice = "Noname frontend-tester";
 inline constexpr const char* kSecondDevice = "Noname frontend-tester (2)";
 
+// test.conf: the test backend's defaults with the colour pattern at 50 dpi,
+// and `settings` (name, value as the file writes it) on top.
+std::string TestBackendConfig(const std::map<std::string, std::string>& settings = {});
+
 class SaneSourceTest : public SourceApplicationTest {
  protected:
   SaneSourceTest() : SourceApplicationTest("SANE conformance", kFirstDevice) {}
 
-  // test.conf: the test backend's defaults with the colour pattern at 50 dpi,
-  // and `settings` (name, value as the file writes it) on top.
+  // The test backend with TestBackendConfig(settings).
   void Configure(const std::map<std::string, std::string>& settings = {});
   // Configure, OpenManager and OpenSource (state 4).
   void Open(const std::map<std::string, std::string>& settings = {});

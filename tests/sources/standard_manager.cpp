@@ -31,7 +31,7 @@ StandardLikeManager::StandardLikeManager(const std::string& libraryPath)
 StandardLikeManager::~StandardLikeManager() {
   gInstance = nullptr;
   FreeLibrary(fModule);
-  for (void* block : fBlocks) std::free(block);
+  for (const auto& [block, size] : fBlocks) std::free(block);
 }
 
 TW_UINT16 StandardLikeManager::Identify(TW_IDENTITY* app, TW_IDENTITY& source) {
@@ -78,6 +78,12 @@ bool StandardLikeManager::Owns(TW_HANDLE handle) const {
   return fBlocks.contains(handle);
 }
 
+size_t StandardLikeManager::BlockSize(TW_HANDLE handle) const {
+  std::lock_guard lock(fMutex);
+  const auto found = fBlocks.find(handle);
+  return found == fBlocks.end() ? 0 : found->second;
+}
+
 size_t StandardLikeManager::LiveBlocks() const {
   std::lock_guard lock(fMutex);
   return fBlocks.size();
@@ -112,7 +118,7 @@ TW_HANDLE StandardLikeManager::Allocate(TW_UINT32 size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) return nullptr;
   std::lock_guard lock(gInstance->fMutex);
-  gInstance->fBlocks.insert(block);
+  gInstance->fBlocks.emplace(block, size);
   return block;
 }
 

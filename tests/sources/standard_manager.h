@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +38,8 @@ class StandardLikeManager {
 
   twain::TW_ENTRYPOINT EntryPoint() const;
   bool Owns(twain::TW_HANDLE handle) const;
+  // The size a block was allocated with; 0 for a handle of no block.
+  size_t BlockSize(twain::TW_HANDLE handle) const;
   size_t LiveBlocks() const;
   // Notices the source sent that reached no callback, and those refused.
   std::vector<twain::TW_UINT16> Undelivered() const;
@@ -58,7 +60,7 @@ class StandardLikeManager {
   twain::DSMENTRYPROC fCallback = nullptr;
   twain::TW_UINT32 fRefCon = 0;
   mutable std::mutex fMutex;
-  std::set<void*> fBlocks;
+  std::map<void*, size_t> fBlocks;
   std::vector<twain::TW_UINT16> fUndelivered;
 };
 

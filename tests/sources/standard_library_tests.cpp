@@ -1,0 +1,88 @@
+#include "standard_library_tests.h"
+
+#include <string>
+#include <tuple>
+
+#include "win/message.h"
+#include "win/window.h"
+
+namespace korvel::test {
+
+using namespace twain;
+
+TEST_P(StandardLibraryTest, IsOneTwain2SourceAskedWithOrWithoutAnApplication) {
+  LoadManager(GetParam().file);
+  for (TW_IDENTITY* origin : {&fApp, static_cast<TW_IDENTITY*>(nullptr)}) {
+    TW_IDENTITY source{};
+    ASSERT_EQ(fManager->Identify(origin, source), TWRC_SUCCESS);
+    EXPECT_STREQ(source.ProductName, GetParam().firstDevice);
+    EXPECT_NE(TW_UINT32{source.SupportedGroups} & DF_DS2, 0u);
+    EXPECT_NE(TW_UINT32{source.SupportedGroups} & DG_IMAGE, 0u);
+  }
+}
+
+TEST_P(StandardLibraryTest, StatusTextIsAnUtf8BlockOfTheManagersMemory) {
+  OpenSource(GetParam().file);
+  EXPECT_EQ(SetOne(0x7777, TWTY_UINT16, 1), TWRC_FAILURE);
+  TW_STATUSUTF8 text{};
+  text.Status.ConditionCode = Condition();
+  EXPECT_EQ(text.Status.ConditionCode, TWCC_CAPUNSUPPORTED);
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text), TWRC_SUCCESS);
+  ASSERT_TRUE(fManager->Owns(text.UTF8string));
+  const TW_ENTRYPOINT points = fManager->EntryPoint();
+  const std::string got(static_cast<const char*>(points.DSM_MemLock(text.UTF8string)));
+  points.DSM_MemUnlock(text.UTF8string);
+  points.DSM_MemFree(text.UTF8string);
+  EXPECT_EQ(got, "Capability not supported by the source");
+  EXPECT_EQ(TW_UINT32{text.Size}, got.size() + 1);
+  // Asking for the text leaves the condition as it was read.
+  EXPECT_EQ(Condition(), TWCC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+}
+
+TEST_P(StandardLibraryTest, UnderAManagerWithoutEntryPointsTheNoticeIsAWindowMessage) {
+  LoadManager(GetParam().file);
+  HWND window =
+      CreateWindowExA(0, "STATIC", "older", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(fManager->Identify(&fApp, fSource), TWRC_SUCCESS);
+  ASSERT_EQ(fManager->Open(fApp, fSource, 0), TWRC_SUCCESS);
+  TW_USERINTERFACE ui{0, 0, window};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_TRUE(Notices().empty());
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.hwnd, window);
+  EXPECT_GE(message.message, 0xC000u);  // the source's own registered message
+  TW_EVENT event{&message, MSG_NULL};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_EQ(event.TWMessage, MSG_XFERREADY);
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+  DestroyWindow(window);
+}
+
+TEST_P(StandardEntryPointTest, IsRefusedWithItsConditionCode) {
+  const auto& [library, c] = GetParam();
+  if (c.afterOpening) {
+    OpenSource(library.file);
+  } else {
+    LoadManager(library.file);
+    fApp.Id = 1;
+  }
+  TW_ENTRYPOINT points = fManager->EntryPoint();
+  points.Size = c.size;
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_ENTRYPOINT, c.msg, &points), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), c.condition);
+  if (c.afterOpening) {
+    EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+  }
+}
+
+std::string EntryPointCaseName(
+    const ::testing::TestParamInfo<std::tuple<OurLibrary, EntryPointRefusal>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+}  // namespace korvel::test
