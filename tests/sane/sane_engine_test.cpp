@@ -4,17 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
-#include "engine_test_support.h"
-#include "image/bitmap.h"
-#include "image/io_params.h"
+#include "acquire_fixture.h"
 #include "sane_fixture.h"
-#include "twain/acquisition/acquire.h"
-#include "twain/parameters/twain_params.h"
-#include "twain_test_environment.h"
-#include "win/memory.h"
 
 namespace korvel::test {
 namespace {
@@ -52,30 +45,8 @@ bool Traced(const std::vector<std::string>& entries, const std::string& text) {
       entries, [&](const std::string& entry) { return entry.find(text) != std::string::npos; });
 }
 
-class SaneEngineTest : public ::testing::TestWithParam<EngineMode> {
- protected:
-  SaneEngineTest() : fTransferDir(std::filesystem::path(env.WindowsDirectory()) / "transfer") {
-    std::filesystem::create_directories(fTransferDir);
-    KVGlobalSettings().SetTempPath(fTransferDir.string() + "/");
-    fHandles = KorvelGlobalHandleCount();
-  }
-  void TearDown() override {
-    params.FreeResources();
-    EXPECT_EQ(KorvelGlobalHandleCount(), fHandles) << "global memory handles left";
-    EXPECT_TRUE(std::filesystem::is_empty(fTransferDir)) << "transfer file left";
-  }
-
-  SettingsRestorer settings;
-  TwainTestEnvironment env;
-  TraceCapture trace;
-  TKVTwainParams params{nullptr};
-  TKVBitmap bitmap;
-  TIOParams io;
-
- private:
-  std::filesystem::path fTransferDir;
-  size_t fHandles = 0;
-};
+// The engine's acquisition fixture, with the SANE test backend in place of a profile.
+class SaneEngineTest : public AcquireFixture, public ::testing::WithParamInterface<EngineMode> {};
 
 TEST_P(SaneEngineTest, TransfersInTheModeItSettledLibsanesImage) {
   const EngineMode& mode = GetParam();
@@ -93,9 +64,7 @@ TEST_P(SaneEngineTest, TransfersInTheModeItSettledLibsanesImage) {
   params.SetVisibleDialog(false);
   params.SetBufferedTransfer(mode.buffered);
   params.SetFileTransfer(mode.file);
-  ASSERT_TRUE(KVTW_Acquire(&bitmap, false, params, {}, &io, nullptr, &params.TwainShared, nullptr,
-                           false, nullptr))
-      << ::testing::PrintToString(trace.Entries());
+  ASSERT_TRUE(Acquire()) << ::testing::PrintToString(trace.Entries());
 
   const std::vector<std::string> entries = trace.Entries();
   EXPECT_TRUE(Traced(entries, mode.traced)) << ::testing::PrintToString(entries);
