@@ -33,15 +33,25 @@ std::vector<SaneDevice> CopyDevices(const SANE_Device** list) {
   return devices;
 }
 
-}  // namespace
-
-std::chrono::milliseconds ListingBound() {
-  constexpr std::chrono::milliseconds kDefault{10000};
-  const char* text = std::getenv("KORVEL_SANE_LISTING_MS");
+// A positive number of milliseconds from the environment, else kDefault.
+std::chrono::milliseconds MillisecondsSetting(const char* name,
+                                              std::chrono::milliseconds kDefault) {
+  const char* text = std::getenv(name);
   if (text == nullptr) return kDefault;
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 ? std::chrono::milliseconds(value) : kDefault;
+  return end != text && *end == '\0' && value >= 0 ? std::chrono::milliseconds(value) : kDefault;
+}
+
+}  // namespace
+
+std::chrono::milliseconds ListingBound() {
+  const auto bound = MillisecondsSetting("KORVEL_SANE_LISTING_MS", std::chrono::seconds(10));
+  return bound.count() > 0 ? bound : std::chrono::seconds(10);
+}
+
+std::chrono::milliseconds FreshListingAge() {
+  return MillisecondsSetting("KORVEL_SANE_FRESH_MS", std::chrono::seconds(10));
 }
 
 // Never destroyed, like the driver: a listing may still run in a backend at exit.
@@ -84,12 +94,21 @@ void DeviceList::TakeResult() {
   fDevices = std::move(*fListing->result);
   fListing->result.reset();
   fListed = true;
+  fListedAt = std::chrono::steady_clock::now();
   Log("listed " + std::to_string(fDevices.size()) + " SANE device(s)");
 }
 
 const std::vector<SaneDevice>& DeviceList::Refresh() {
-  TakeResult();
+  if (!IsFresh()) TakeResult();
   return fDevices;
+}
+
+// A list just taken serves again: one scan lists several times within
+// seconds, and a machine's backends can take seconds for each listing.
+bool DeviceList::IsFresh() {
+  std::lock_guard lock(fListing->mutex);
+  if (!fListed || fListing->running || fListing->result) return false;
+  return std::chrono::steady_clock::now() - fListedAt < FreshListingAge();
 }
 
 const std::vector<SaneDevice>& DeviceList::Devices() {

@@ -25,12 +25,16 @@ struct SaneDevice {
 // How long a listing may take; KORVEL_SANE_LISTING_MS sets another bound
 // (for tests of a slow backend).
 std::chrono::milliseconds ListingBound();
+// How long a finished listing answers a fresh ask; KORVEL_SANE_FRESH_MS sets
+// another age (0: every ask lists).
+std::chrono::milliseconds FreshListingAge();
 
 class DeviceList {
  public:
   static DeviceList& Instance();
 
-  // A fresh listing, waiting at most the bound.
+  // A fresh listing, waiting at most the bound; a list younger than
+  // FreshListingAge counts as fresh.
   const std::vector<SaneDevice>& Refresh();
   // The kept list; the first ask lists.
   const std::vector<SaneDevice>& Devices();
@@ -46,11 +50,13 @@ class DeviceList {
   DeviceList() = default;
   void Start();
   void TakeResult();
+  bool IsFresh();
 
   std::shared_ptr<Listing> fListing = std::make_shared<Listing>();
   std::thread fWorker;
   std::vector<SaneDevice> fDevices;
   bool fListed = false;
+  std::chrono::steady_clock::time_point fListedAt;
 };
 
 }  // namespace ksane

@@ -44,6 +44,26 @@ TEST_F(SaneListingTest, WithoutABackendNoSaneSourceIsListedAndTheLogSaysSo) {
   EXPECT_NE(std::find(log.begin(), log.end(), "korvel_sane: listed 0 SANE device(s)"), log.end());
 }
 
+// One scan lists the sources several times within seconds; the backends of
+// a real machine can take seconds for each listing.
+TEST_F(SaneListingTest, AListingJustTakenAnswersTheAsksThatFollowItUntilItAges) {
+  Configure();
+  const auto listings = [this] {
+    const auto log = ManagerLog();
+    return std::count(log.begin(), log.end(), "korvel_sane: listed 2 SANE device(s)");
+  };
+  fEnv.SetVariable("KORVEL_SANE_FRESH_MS", "600000");
+  OpenManager();
+  ListSources();
+  const auto first = listings();
+  EXPECT_GE(first, 1);
+  ListSources();
+  EXPECT_EQ(listings(), first);
+  fEnv.SetVariable("KORVEL_SANE_FRESH_MS", "0");
+  ListSources();
+  EXPECT_EQ(listings(), first + 1);
+}
+
 TEST_F(SaneListingTest, EachDeviceOpensAndClosesWithItsIdentity) {
   Configure();
   OpenManager();

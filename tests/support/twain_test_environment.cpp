@@ -54,6 +54,8 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
     SetVariable("KORVEL_DSM_LOG", ManagerLogPath());
     SetVariable("KORVEL_DSM_STANDARD_DIR", StandardSourcesDirectory());
     SetVariable("SANE_CONFIG_DIR", SaneConfigDirectory());
+    // Each ask lists the SANE devices again, so a test sees the backends it configured.
+    SetVariable("KORVEL_SANE_FRESH_MS", "0");
     SetUserSelect("default");
   } catch (...) {
     std::error_code ignored;

@@ -51,8 +51,10 @@ class TwainTestEnvironment {
   std::vector<std::string> JournalLines() const;
   std::vector<std::string> ManagerLogLines() const;
 
- private:
+  // Sets an environment variable until the environment ends.
   void SetVariable(const std::string& name, const std::string& value);
+
+ private:
   void CopyBuiltFiles(const TwainEnvironmentOptions& options);
 
   std::filesystem::path fRoot;
