@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "format_name.h"
 #include "image/image_error.h"
@@ -138,6 +140,36 @@ TEST(Bitmap, CommittingRowsKeepsThemAndStaysInsideTheImage) {
   TKVBitmap empty;
   empty.CommitRows(0, 10);
   EXPECT_TRUE(empty.IsEmpty());
+}
+
+// A large image whose memory a helper thread takes while the rows are
+// written: the rows keep what was written through a shrink, a move and a
+// copy, each of which stops the thread first.
+TEST(Bitmap, CommittingAheadKeepsTheWrittenRowsThroughShrinkMoveAndCopy) {
+  TKVBitmap image;
+  image.Allocate(4000, 2000, kv24RGB, -1);
+  image.CommitAhead();
+  const auto rowValue = [](int32_t y) { return static_cast<uint8_t>(y * 7 + 1); };
+  for (int32_t y = 0; y < image.Height(); ++y)
+    std::fill_n(image.Scanline(y), image.RowLen(), rowValue(y));
+  const auto expectRows = [&rowValue](const TKVBitmap& bmp, int32_t first, int32_t count) {
+    ASSERT_EQ(bmp.Height(), count);
+    for (int32_t y = 0; y < count; ++y) {
+      const uint8_t* row = bmp.Scanline(y);
+      const uint8_t value = rowValue(first + y);
+      ASSERT_TRUE(std::all_of(row, row + bmp.RowLen(), [value](uint8_t b) { return b == value; }))
+          << y;
+    }
+  };
+  image.Crop(RECT{0, 300, 3999, 1799}, kvWhite);
+  expectRows(image, 300, 1500);
+  image.CommitAhead();
+  TKVBitmap moved = std::move(image);
+  expectRows(moved, 300, 1500);
+  moved.CommitAhead();
+  const TKVBitmap copy = moved;
+  moved.FreeImage();
+  expectRows(copy, 300, 1500);
 }
 
 TEST(Bitmap, AlphaPlaneFollowsCrop) {

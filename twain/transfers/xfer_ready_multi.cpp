@@ -64,9 +64,11 @@ bool DescribeAndCreate(TGrec& grec, TImageTransfer& t, TCurrentImage& image, boo
     case korvel::engine::TDescribedSize::known:
       break;
   }
-  image.CreateNew().Allocate(t.info.ImageWidth, t.info.ImageLength,
-                             korvel::engine::DestinationPixelFormat(t.info, grec.NativePixelFormat),
-                             -1, 255);
+  TKVBitmap& created = image.CreateNew();
+  created.Allocate(t.info.ImageWidth, t.info.ImageLength,
+                   korvel::engine::DestinationPixelFormat(t.info, grec.NativePixelFormat), -1, 255);
+  // Its pages are taken on another core while the source scans.
+  created.CommitAhead();
   KVTW_Log(kInfoRoutine, "end");
   return true;
 }

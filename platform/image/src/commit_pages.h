@@ -7,8 +7,11 @@
 
 namespace kvimage {
 
+inline constexpr uintptr_t kPageSize = 4096;
+
 // Only advice: the whole pages inside the range are committed where the
-// system offers it, the rest is left to fault as it is written.
-void CommitPages(uint8_t* bytes, size_t size);
+// system offers it, the rest is left to fault as it is written. False when
+// the system refused (no such step, or no memory for it).
+bool CommitPages(uint8_t* bytes, size_t size);
 
 }  // namespace kvimage

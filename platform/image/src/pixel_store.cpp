@@ -2,10 +2,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "huge_pages.h"
 #include "image/image_error.h"
+#include "page_populator.h"
+
+namespace {
+
+// Below this a store's faults cost less than a thread.
+constexpr size_t kCommitAheadFrom = size_t{16} << 20;
+
+}  // namespace
+
+TPixelStore::TPixelStore() = default;
 
 // calloc hands large blocks over as fresh pages that the system commits on
 // first write, unlike a value-initialised container, which writes every byte.
@@ -17,8 +29,37 @@ TPixelStore::TPixelStore(size_t size) : fSize(size) {
   kvimage::AdviseHugePages(fBytes.get(), size);
 }
 
+TPixelStore::TPixelStore(TPixelStore&& other) noexcept {
+  other.StopCommitting();
+  fBytes = std::move(other.fBytes);
+  fSize = std::exchange(other.fSize, 0);
+}
+
+TPixelStore& TPixelStore::operator=(TPixelStore&& other) noexcept {
+  if (this == &other) return *this;
+  StopCommitting();
+  other.StopCommitting();
+  fBytes = std::move(other.fBytes);
+  fSize = std::exchange(other.fSize, 0);
+  return *this;
+}
+
+TPixelStore::~TPixelStore() { StopCommitting(); }
+
+void TPixelStore::CommitAhead() {
+  if (fSize < kCommitAheadFrom || fAhead) return;
+  try {
+    fAhead = std::make_unique<kvimage::TPagePopulator>(fBytes.get(), fSize);
+  } catch (const std::exception&) {
+    // No thread to spare: the writer's own faults take the memory.
+  }
+}
+
+void TPixelStore::StopCommitting() { fAhead.reset(); }
+
 void TPixelStore::Shrink(size_t size) {
   if (size >= fSize) return;
+  StopCommitting();
   if (size == 0) {
     *this = TPixelStore();
     return;

@@ -61,6 +61,11 @@ class TKVBitmap {
   // writer that fills them: cheaper than a page fault per page of a large
   // image. Only advice; rows outside the image are left out.
   void CommitRows(int32_t first, int32_t count);
+  // For a writer about to fill a large image from the top while its data is
+  // still on its way (a scan): the memory of every row is taken on a helper
+  // thread from the first row on, until the image's memory is freed, moved
+  // or reallocated. Only advice, as CommitRows; small images are left out.
+  void CommitAhead() { fData.CommitAhead(); }
 
   bool HasAlphaChannel() const { return !fAlpha.empty(); }
   // Width bytes per row, 255 = opaque; raises EKVImageError without an alpha plane.

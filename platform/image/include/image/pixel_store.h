@@ -6,18 +6,29 @@
 #include <cstdint>
 #include <memory>
 
+namespace kvimage {
+class TPagePopulator;
+}
+
 class TPixelStore {
  public:
-  TPixelStore() = default;
+  TPixelStore();
   // Size zero bytes. Raises EKVImageError when the memory is refused.
   explicit TPixelStore(size_t size);
   TPixelStore(const TPixelStore& other);
   TPixelStore& operator=(const TPixelStore& other);
-  TPixelStore(TPixelStore&& other) noexcept = default;
-  TPixelStore& operator=(TPixelStore&& other) noexcept = default;
+  TPixelStore(TPixelStore&& other) noexcept;
+  TPixelStore& operator=(TPixelStore&& other) noexcept;
+  ~TPixelStore();
 
   // Keeps the first size bytes (no more than it holds) and gives the rest back.
   void Shrink(size_t size);
+
+  // For a writer about to fill a large store from its start: its memory is
+  // taken on a helper thread ahead of it. The thread is stopped and joined
+  // before the bytes are freed, moved or reallocated. Small stores are left
+  // to fault as they are written.
+  void CommitAhead();
 
   uint8_t* data() { return fBytes.get(); }
   const uint8_t* data() const { return fBytes.get(); }
@@ -28,6 +39,9 @@ class TPixelStore {
   struct TFree {
     void operator()(uint8_t* bytes) const;
   };
+  void StopCommitting();
+
   std::unique_ptr<uint8_t, TFree> fBytes;
   size_t fSize = 0;
+  std::unique_ptr<kvimage::TPagePopulator> fAhead;
 };
