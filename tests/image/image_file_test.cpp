@@ -200,7 +200,7 @@ TEST_F(ImageFiles, TruncatedTiffRaisesTheLibrarysError) {
 
 struct PngCase {
   const char* name;
-  PngSpec layout;
+  PngLayout layout;
   TKVPixelFormat format;
   std::function<void(const TKVBitmap&)> check;
 };
@@ -335,13 +335,13 @@ TEST_F(ImageFiles, InterlacedPngWithAlphaGivesThePixelsOfTheFlatOne) {
   for (const Layout& l : {Layout{"rgba8", 8, PNG_COLOR_TYPE_RGBA, 4},
                           Layout{"grey-alpha16", 16, PNG_COLOR_TYPE_GRAY_ALPHA, 2},
                           Layout{"rgb8", 8, PNG_COLOR_TYPE_RGB, 3}}) {
-    PngSpec spec{.width = 11, .height = 9, .bits = l.bits, .colorType = l.colorType};
-    const size_t bytes = size_t{spec.width} * spec.height * size_t(l.samples * l.bits / 8);
-    for (size_t i = 0; i < bytes; ++i) spec.rows.push_back(uint8_t(i * 37 + i / 5));
+    PngLayout layout{.width = 11, .height = 9, .bits = l.bits, .colorType = l.colorType};
+    const size_t bytes = size_t{layout.width} * layout.height * size_t(l.samples * l.bits / 8);
+    for (size_t i = 0; i < bytes; ++i) layout.rows.push_back(uint8_t(i * 37 + i / 5));
     const std::string flat = PathOf("flat.png"), interlaced = PathOf("interlaced.png");
-    WritePng(flat, spec);
-    spec.interlace = PNG_INTERLACE_ADAM7;
-    WritePng(interlaced, spec);
+    WritePng(flat, layout);
+    layout.interlace = PNG_INTERLACE_ADAM7;
+    WritePng(interlaced, layout);
     TKVBitmap expected, image;
     TIOParams params;
     LoadImageFile(flat, expected, params);

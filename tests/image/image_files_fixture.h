@@ -82,7 +82,7 @@ inline void WriteTiff(const std::string& path, const TiffSpec& s) {
   TIFFClose(tif);
 }
 
-struct PngSpec {
+struct PngLayout {
   uint32_t width = 2, height = 1;
   int bits = 8, colorType = PNG_COLOR_TYPE_GRAY;
   uint32_t pixelsPerMeter = 0;
@@ -91,7 +91,7 @@ struct PngSpec {
   int interlace = PNG_INTERLACE_NONE;
 };
 
-inline void WritePng(const std::string& path, const PngSpec& s) {
+inline void WritePng(const std::string& path, const PngLayout& s) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

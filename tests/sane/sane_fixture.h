@@ -41,7 +41,6 @@ class SaneSourceTest : public SourceApplicationTest {
   // (else it must be TWRC_XFERDONE). Each strip's BytesPerRow in `strides`.
   Image MemoryTransfer(uint32_t bufferSize, bool handle, twain::TW_UINT16* lastRc = nullptr,
                        std::vector<uint32_t>* strides = nullptr);
-  Image NativeTransfer(twain::TW_UINT16* rc = nullptr);
   // Through a file of `format` in the test's folder, read back.
   Image FileTransfer(twain::TW_UINT16 format);
 

@@ -237,4 +237,21 @@ TW_IMAGEMEMXFER SourceApplicationTest::StripRequest(uint32_t bufferSize, HGLOBAL
   return xfer;
 }
 
+Image SourceApplicationTest::NativeTransfer(TW_UINT16* rc) {
+  TW_HANDLE handle = nullptr;
+  const TW_UINT16 result = Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
+  if (rc != nullptr) {
+    *rc = result;
+  } else {
+    EXPECT_EQ(result, TWRC_XFERDONE);
+  }
+  if (result != TWRC_XFERDONE || handle == nullptr) return {};
+  auto* block = static_cast<HGLOBAL>(handle);
+  const auto* dib = static_cast<const uint8_t*>(GlobalLock(block));
+  Image image = FromDib(dib, GlobalSize(block));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return image;
+}
+
 }  // namespace korvel::test

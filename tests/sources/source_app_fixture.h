@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manager_library.h"
+#include "packed_image.h"
 #include "twain/protocol/twain_protocol.h"
 #include "twain_test_environment.h"
 #include "win/types.h"
@@ -64,6 +65,9 @@ class SourceApplicationTest : public ::testing::Test {
   // A DAT_IMAGEMEMXFER request with every field "don't care" and the buffer
   // the application owns: the block's handle, or its locked `pointer`.
   static twain::TW_IMAGEMEMXFER StripRequest(uint32_t bufferSize, HGLOBAL block, void* pointer);
+  // A native transfer in state 6, its DIB read back and freed; the return
+  // code in `rc`, else it must be TWRC_XFERDONE.
+  Image NativeTransfer(twain::TW_UINT16* rc = nullptr);
 
   TwainTestEnvironment fEnv;
   std::unique_ptr<ManagerLibrary> fManager;

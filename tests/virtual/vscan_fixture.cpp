@@ -130,18 +130,6 @@ Image VirtualScannerTest::MemoryTransfer(uint32_t bufferSize, bool handle, TW_UI
   return d;
 }
 
-Image VirtualScannerTest::NativeTransfer() {
-  TW_HANDLE handle = nullptr;
-  EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_XFERDONE);
-  if (handle == nullptr) return {};
-  auto* block = static_cast<HGLOBAL>(handle);
-  const auto* dib = static_cast<const uint8_t*>(GlobalLock(block));
-  Image d = FromDib(dib, GlobalSize(block));
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return d;
-}
-
 vscan::ExpectedImage VirtualScannerTest::Expected(const TW_IMAGEINFO& info, bool fromFeeder,
                                                   int32_t sheet, int32_t side) {
   const TW_IMAGELAYOUT& layout = fLayout;

@@ -43,7 +43,6 @@ class VirtualScannerTest : public SourceApplicationTest {
   twain::TW_IMAGEINFO ImageInfo();
   // Whole transfers of the image in state 6, ending in state 7.
   Image MemoryTransfer(uint32_t bufferSize, bool handle, twain::TW_UINT16* lastRc = nullptr);
-  Image NativeTransfer();
 
   // What the last described image must hold, from the flatbed or a sheet's side.
   vscan::ExpectedImage Expected(const twain::TW_IMAGEINFO& info, bool fromFeeder = false,

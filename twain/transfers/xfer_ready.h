@@ -54,8 +54,7 @@ uint32_t TransferBufferSize(twain::TW_SETUPMEMXFER sizes, uint32_t wanted);
 class TXferBuffer {
  public:
   // sizes: the source's answer to DAT_SETUPMEMXFER.
-  TXferBuffer(TGrec& grec, twain::TW_SETUPMEMXFER sizes)
-      : fGrec(grec), fSizes(sizes), fPreferred(TransferBufferSize(sizes, sizes.Preferred)) {}
+  TXferBuffer(TGrec& grec, twain::TW_SETUPMEMXFER sizes) : fGrec(grec), fSizes(sizes) {}
   ~TXferBuffer() { Free(); }
   TXferBuffer(const TXferBuffer&) = delete;
   TXferBuffer& operator=(const TXferBuffer&) = delete;
@@ -69,7 +68,7 @@ class TXferBuffer {
   void Free();
   uint32_t Size() const { return fSize; }
   // The source's preferred size within the bounds Allocate keeps.
-  uint32_t Preferred() const { return fPreferred; }
+  uint32_t Preferred() const { return TransferBufferSize(fSizes, fSizes.Preferred); }
   // The buffer's own memory description, whatever the source left in xfer.
   void Restore(twain::TW_IMAGEMEMXFER& xfer) const;
   // The first bytes of the buffer, for a private copy; null when count
@@ -79,7 +78,6 @@ class TXferBuffer {
  private:
   TGrec& fGrec;
   twain::TW_SETUPMEMXFER fSizes;
-  uint32_t fPreferred;
   HGLOBAL fHandle = nullptr;
   uint8_t* fPointer = nullptr;  // locked while the block is in use
   uint32_t fSize = 0;
