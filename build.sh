@@ -5,6 +5,7 @@
 # UndefinedBehaviorSanitizer in its own folder. `package` makes the Debian
 # package in build-package/ (a release build for /usr; further arguments go
 # to cmake).
+# KORVEL_JOBS sets how many jobs build and test at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -55,7 +56,7 @@ build() {
   local compiler=()
   [ "$sanitize" = ON ] && compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   cmake -S . -B "$build_dir" -G Ninja -DKORVEL_SANITIZE=$sanitize "${compiler[@]}" "$@"
-  cmake --build "$build_dir" -j "$(nproc)"
+  cmake --build "$build_dir" -j "${KORVEL_JOBS:-$(nproc)}"
 }
 
 case "$mode" in
@@ -72,7 +73,7 @@ case "$mode" in
     install_test_locale
     build -DKORVEL_WERROR=ON
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
+    ctest --test-dir "$build_dir" --output-on-failure -j "${KORVEL_JOBS:-$(nproc)}" --timeout 600
     ;;
   package)
     install_packages

@@ -20,7 +20,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVEL_FUZZ=ON \
   -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCH=OFF
-cmake --build build-fuzz --target korvel_fuzzers -j "$(nproc)"
+cmake --build build-fuzz --target korvel_fuzzers -j "${KORVEL_JOBS:-$(nproc)}"
 
 # The corpus in the tree stays as it is; what a run adds and any reproducer
 # it finds go to build-fuzz/run/.
