@@ -51,19 +51,22 @@ install_test_locale() {
   $sudo locale-gen
 }
 
-# Extra cmake settings come as arguments.
+# Extra cmake settings come as arguments; KORVEL_TARGET names one target to build instead of all.
 build() {
-  local compiler=()
+  local compiler=() target=()
   [ "$sanitize" = ON ] && compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  [ -n "${KORVEL_TARGET:-}" ] && target=(--target "$KORVEL_TARGET")
   cmake -S . -B "$build_dir" -G Ninja -DKORVEL_SANITIZE=$sanitize "${compiler[@]}" "$@"
-  cmake --build "$build_dir" -j "${KORVEL_JOBS:-$(nproc)}"
+  cmake --build "$build_dir" -j "${KORVEL_JOBS:-$(nproc)}" "${target[@]}"
 }
 
 case "$mode" in
   run)
     install_packages
-    build
+    KORVEL_TARGET=korvel_runtime build
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display: korvel-acquire runs on a virtual X display (xvfb-run) that nobody sees;" \
+           "run ./build.sh run in a desktop session, or with ssh -X, to see its window." >&2
       exec xvfb-run -a "$build_dir/bin/korvel-acquire"
     fi
     exec "$build_dir/bin/korvel-acquire"
