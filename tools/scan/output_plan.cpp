@@ -1,0 +1,145 @@
+#include "output_plan.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace korvel::scan {
+namespace {
+
+struct Conversion {
+  bool pageNumber = false;
+  bool zeroFill = false;
+  int width = 0;
+  size_t length = 0;  // characters from the "%", 0: not a conversion a page name may have
+};
+
+// The conversion at `pattern[at]`, which is "%".
+Conversion ReadConversion(const std::string& pattern, size_t at) {
+  Conversion conversion;
+  size_t i = at + 1;
+  if (i < pattern.size() && pattern[i] == '%') {
+    conversion.length = 2;
+    return conversion;
+  }
+  if (i < pattern.size() && pattern[i] == '0') {
+    conversion.zeroFill = true;
+    ++i;
+  }
+  const size_t digits = i;
+  while (i < pattern.size() && i - digits < 2 &&
+         std::isdigit(static_cast<unsigned char>(pattern[i])))
+    conversion.width = conversion.width * 10 + (pattern[i++] - '0');
+  if (i < pattern.size() && pattern[i] == 'd') {
+    conversion.pageNumber = true;
+    conversion.length = i + 1 - at;
+  }
+  return conversion;
+}
+
+const char* Extension(Format format) {
+  switch (format) {
+    case Format::Pnm:
+      return "pnm";
+    case Format::Tiff:
+      return "tif";
+    case Format::Png:
+      return "png";
+    case Format::Jpeg:
+      return "jpg";
+    case Format::Pdf:
+      return "pdf";
+  }
+  return "";
+}
+
+bool Multipage(Format format) { return format == Format::Pdf || format == Format::Tiff; }
+
+}  // namespace
+
+std::optional<Format> FormatFromFileName(const std::string& name) {
+  static constexpr std::array<std::pair<const char*, Format>, 10> kExtensions{
+      {{".pnm", Format::Pnm},
+       {".pbm", Format::Pnm},
+       {".pgm", Format::Pnm},
+       {".ppm", Format::Pnm},
+       {".tif", Format::Tiff},
+       {".tiff", Format::Tiff},
+       {".png", Format::Png},
+       {".jpg", Format::Jpeg},
+       {".jpeg", Format::Jpeg},
+       {".pdf", Format::Pdf}}};
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  for (const auto& [extension, format] : kExtensions)
+    if (strcasecmp(name.c_str() + dot, extension) == 0) return format;
+  return std::nullopt;
+}
+
+PlannedOutput PlanOutput(const Settings& settings) {
+  OutputPlan plan;
+  plan.name = settings.outputFile.value_or(settings.batchPattern.value_or(""));
+  plan.format = settings.format.value_or(FormatFromFileName(plan.name).value_or(Format::Pnm));
+  if (!settings.batch) {
+    plan.kind = plan.name.empty() ? OutputKind::Stdout : OutputKind::File;
+    return {plan, {}};
+  }
+  if (plan.name.empty()) plan.name = std::string("out%d.") + Extension(plan.format);
+  if (std::string refusal = CheckPattern(plan.name); !refusal.empty())
+    return {std::nullopt, refusal};
+  if (HasPageNumber(plan.name)) {
+    plan.kind = OutputKind::FilePerPage;
+  } else if (Multipage(plan.format)) {
+    plan.kind = OutputKind::Document;
+  } else {
+    return {std::nullopt, std::string("a batch of ") + FormatName(plan.format) +
+                              " pages needs %d (the page number) in the file name '" + plan.name +
+                              "'; only pdf and tiff hold several pages in one file"};
+  }
+  return {plan, {}};
+}
+
+std::string CheckPattern(const std::string& pattern) {
+  for (size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', at)) {
+    const Conversion conversion = ReadConversion(pattern, at);
+    if (conversion.length == 0)
+      return "the file name pattern '" + pattern +
+             "' may hold only %d (the page number, as %d or %03d) and %%";
+    at += conversion.length;
+  }
+  return {};
+}
+
+bool HasPageNumber(const std::string& pattern) {
+  for (size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', at)) {
+    const Conversion conversion = ReadConversion(pattern, at);
+    if (conversion.pageNumber) return true;
+    at += std::max<size_t>(conversion.length, 1);
+  }
+  return false;
+}
+
+std::string PageFileName(const std::string& pattern, int page) {
+  std::string name;
+  size_t from = 0;
+  for (size_t at = pattern.find('%'); at != std::string::npos; at = pattern.find('%', from)) {
+    name.append(pattern, from, at - from);
+    const Conversion conversion = ReadConversion(pattern, at);
+    if (conversion.pageNumber) {
+      std::string digits = std::to_string(page);
+      if (digits.size() < static_cast<size_t>(conversion.width))
+        digits.insert(0, conversion.width - digits.size(), conversion.zeroFill ? '0' : ' ');
+      name += digits;
+    } else {
+      name += '%';
+    }
+    from = at + std::max<size_t>(conversion.length, 1);
+  }
+  name.append(pattern, from);
+  return name;
+}
+
+}  // namespace korvel::scan
