@@ -12,4 +12,9 @@ namespace korvel::engine {
 // ReceivedRect before any strip arrives.
 inline constexpr RECT kNothingReceived{2147483647, 2147483647, 0, 0};
 
+// Whether a strip has been written into the image since ReceivedRect was reset.
+inline bool RowsReceived(const TGrec& grec) {
+  return grec.ReceivedRect.top != kNothingReceived.top;
+}
+
 }  // namespace korvel::engine

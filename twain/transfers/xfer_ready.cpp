@@ -14,6 +14,7 @@
 #include "twain/parameters/twain_params.h"
 #include "twain/transfers/abort_transfers.h"
 #include "twain/transfers/file_transfer.h"
+#include "twain/transfers/fix_bitmap_size.h"
 #include "twain/transfers/native_transfer.h"
 #include "twain/transfers/xfer_ready_buffered.h"
 #include "win/memory.h"
@@ -199,8 +200,9 @@ bool ImageInfo(TGrec& grec, TImageTransfer& t) {
   }
 }
 
-// The image a single transfer fills: the target gets it only once the
-// transfer is done, so a failed or refused one leaves the target as it was.
+// The image a single transfer fills: the target gets it once the transfer
+// is done or once rows of a buffered transfer have arrived (a cancelled or
+// failed one keeps them at full size); otherwise the target stays as it was.
 class TWorkingImage {
  public:
   explicit TWorkingImage(TGrec& grec) : fGrec(grec), fTarget(grec.fBitmap) {
@@ -210,8 +212,9 @@ class TWorkingImage {
   TWorkingImage(const TWorkingImage&) = delete;
   TWorkingImage& operator=(const TWorkingImage&) = delete;
 
-  void DeliverIfDone() {
-    if (fTarget != nullptr && fGrec.transferDone) *fTarget = std::move(fImage);
+  void Deliver() {
+    if (fTarget == nullptr) return;
+    if (fGrec.transferDone || korvel::engine::RowsReceived(fGrec)) *fTarget = std::move(fImage);
   }
 
  private:
@@ -248,7 +251,7 @@ void KVTW_XferReady(TGrec& grec) {
       break;
     }
   }
-  image.DeliverIfDone();
+  image.Deliver();
   grec.breakModalLoop = true;
   KVTW_AbortAllPendingXfers(grec);
   KVTW_Log(kRoutine, "end");

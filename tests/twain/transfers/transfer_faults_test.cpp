@@ -1,6 +1,7 @@
 // Sources that hand over what the image library refuses or what no memory
 // should be spent on: the error reaches the caller only after every TWAIN
-// state is walked back down, and the target image stays as it was.
+// state is walked back down, and the target image stays as it was unless
+// rows of it had arrived.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,18 +131,46 @@ INSTANTIATE_TEST_SUITE_P(
                            "width = 36000\nlength = 36000\nbits = 24\nstrip = 6 108000 36000 1 0 0 "
                            "108000\n",
                            "KVTW_XferReady.ImageInfo : Image too large: 36000x36000"},
-        FailedTransferCase{
-            "FailureAfterAStrip", Transfer::buffered,
-            "width = 16\nlength = 4\nstrip = 0 16 16 2 0 0 32\nstrip = 1 0 0 0 0 0 0\n",
-            "KVTW_XferReady : TWRC_FAILURE"},
-        FailedTransferCase{
-            "CancelAfterAStrip", Transfer::buffered,
-            "width = 16\nlength = 4\nstrip = 0 16 16 2 0 0 32\nstrip = 3 0 0 0 0 0 0\n",
-            "KVTW_XferReady : TWRC_CANCEL"},
         FailedTransferCase{"NativeFailure", Transfer::native, "xfer_rc = 1\n",
                            "KVTW_XferReady : TWRC_FAILURE"},
         FailedTransferCase{"FileCancelled", Transfer::file, "xfer_rc = 3\n",
                            "KVTW_XferReady : TWRC_CANCEL"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// A source that fails or cancels after its first strip: the two rows it sent
+// stay in an image of the described size, the other rows as allocated.
+class EndedAfterAStripTest : public ScriptedSourceTest,
+                             public ::testing::WithParamInterface<FailedTransferCase> {};
+
+TEST_P(EndedAfterAStripTest, KeepsTheRowsReceived) {
+  Script(GetParam().script);
+  Use(GetParam().mode);
+  MarkTarget();
+  EXPECT_FALSE(Acquire(true));
+  EXPECT_TRUE(trace.Has(GetParam().traced)) << ::testing::PrintToString(trace.Entries());
+  ASSERT_EQ(bitmap.PixelFormat(), kv8g);
+  ASSERT_EQ(bitmap.Width(), 16);
+  ASSERT_EQ(bitmap.Height(), 4);
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 16; ++x) {
+      ASSERT_EQ(bitmap.Scanline(y)[x], scripted::StripByte(0, 16, size_t(y) * 16 + x))
+          << "pixel " << x << ", " << y;
+    }
+  }
+  ExpectWalkedDown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, EndedAfterAStripTest,
+    ::testing::Values(
+        FailedTransferCase{
+            "FailureAfterAStrip", Transfer::buffered,
+            "width = 16\nlength = 4\nbits = 8\nstrip = 0 16 16 2 0 0 32\nstrip = 1 0 0 0 0 0 0\n",
+            "KVTW_XferReady : TWRC_FAILURE"},
+        FailedTransferCase{
+            "CancelAfterAStrip", Transfer::buffered,
+            "width = 16\nlength = 4\nbits = 8\nstrip = 0 16 16 2 0 0 32\nstrip = 3 0 0 0 0 0 0\n",
+            "KVTW_XferReady : TWRC_CANCEL"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The disk of the trace fills up while strips arrive: the error goes to the

@@ -22,8 +22,9 @@ struct LargeCase {
   const char* name;
   Mode mode;
   const char* profile;
-  bool delivered;
-  int32_t rows;  // of the delivered image
+  bool done;       // the acquisition's result
+  int32_t height;  // of the image in the target; 0 when it stays empty
+  int32_t rows;    // of the chart in it
 };
 
 class LargeImageTest : public AcquireFixture, public ::testing::WithParamInterface<LargeCase> {};
@@ -35,28 +36,30 @@ TEST_P(LargeImageTest, HoldsTheChartsRowsOrIsLeftAsItWas) {
   params.SetBufferedTransfer(c.mode == Mode::buffered);
   params.SetFileTransfer(c.mode == Mode::file);
 
-  ASSERT_EQ(Acquire(), c.delivered) << testing::PrintToString(trace.Entries());
+  EXPECT_EQ(Acquire(), c.done) << testing::PrintToString(trace.Entries());
   EXPECT_FALSE(KVGlobalSettings().IsInsideTwain());
-  if (!c.delivered) {
+  if (c.height == 0) {
     EXPECT_TRUE(bitmap.IsEmpty());
     return;
   }
   EXPECT_EQ(bitmap.Width(), kWidth);
-  EXPECT_EQ(bitmap.Height(), c.rows);
+  EXPECT_EQ(bitmap.Height(), c.height);
   EXPECT_EQ(ColourDifference(Expected(300, twain::TWPT_RGB, 24, kLargeFrame), bitmap, c.rows), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, LargeImageTest,
     ::testing::Values(
-        LargeCase{"Buffered", Mode::buffered, "", true, kLength},
-        LargeCase{"Native", Mode::native, "", true, kLength},
-        LargeCase{"File", Mode::file, "", true, kLength},
+        LargeCase{"Buffered", Mode::buffered, "", true, kLength, kLength},
+        LargeCase{"Native", Mode::native, "", true, kLength, kLength},
+        LargeCase{"File", Mode::file, "", true, kLength, kLength},
         // The crop to the rows received shrinks the block in place.
-        LargeCase{"BufferedCutShort", Mode::buffered, "delivered_rows = 400\n", true, 400},
-        LargeCase{"BufferedCancelledEarly", Mode::buffered, "cancel_at_row = 300\n", false, 0},
-        LargeCase{"NativeJammed", Mode::native, "paper_jam_page = 1\n", false, 0},
-        LargeCase{"BufferedThrows", Mode::buffered, "throw_on = DAT_IMAGEMEMXFER\n", false, 0}),
+        LargeCase{"BufferedCutShort", Mode::buffered, "delivered_rows = 400\n", true, 400, 400},
+        // The rows received stay in the image of the described size.
+        LargeCase{"BufferedCancelledEarly", Mode::buffered, "cancel_at_row = 300\n", false, kLength,
+                  300},
+        LargeCase{"NativeJammed", Mode::native, "paper_jam_page = 1\n", false, 0, 0},
+        LargeCase{"BufferedThrows", Mode::buffered, "throw_on = DAT_IMAGEMEMXFER\n", false, 0, 0}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
