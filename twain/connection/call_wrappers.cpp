@@ -20,10 +20,11 @@ std::string CallText(uint32_t DG, uint16_t DAT, uint16_t MSG, const void* pData)
   return text;
 }
 
-// Keeps the failure in the operation's parameters object; returns its text.
+// Keeps the failure in the operation's parameters object; returns its text,
+// the return code's own until a condition of the source is read.
 std::string RecordFailure(TGrec& grec) {
   grec.TWParams->LastError = grec.rc;
-  grec.TWParams->LastErrorStr = KVTW_ConditionText(static_cast<uint16_t>(grec.rc));
+  grec.TWParams->LastErrorStr = KVTW_ReturnCodeText(static_cast<uint16_t>(grec.rc));
   return grec.TWParams->LastErrorStr;
 }
 

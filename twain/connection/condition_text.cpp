@@ -34,6 +34,21 @@ const std::pair<uint16_t, const char*> kConditions[] = {
     {21, "Transfer failed because of a feeder error"},
 };
 
+const std::pair<uint16_t, const char*> kReturnCodes[] = {
+    {0, "Operation worked"},
+    {1, "Operation failed"},
+    {2, "Operation partially succeeded; check the status"},
+    {3, "Operation cancelled"},
+    {4, "Event belongs to the Source"},
+    {5, "Event does not belong to the Source"},
+    {6, "Transfer done"},
+    {7, "No more items in the list"},
+    {8, "Information not supported"},
+    {9, "Data not available"},
+    {10, "Source is busy"},
+    {11, "Scanner is locked"},
+};
+
 }  // namespace
 
 std::string KVTW_ConditionText(uint16_t condition) {
@@ -41,4 +56,11 @@ std::string KVTW_ConditionText(uint16_t condition) {
     if (number == condition) return message;
   }
   return "Unknown Condition " + std::to_string(condition);
+}
+
+std::string KVTW_ReturnCodeText(uint16_t rc) {
+  for (const auto& [number, message] : kReturnCodes) {
+    if (number == rc) return message;
+  }
+  return "Unknown Return Code " + std::to_string(rc);
 }

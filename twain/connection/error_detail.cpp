@@ -1,5 +1,7 @@
 // The record of the first failure of an operation.
+#include "twain/connection/condition_text.h"
 #include "twain/connection/connection.h"
+#include "twain/parameters/twain_params.h"
 #include "twain/source_list/source_ops.h"
 
 void KVTW_ClearErrorDetail(TGrec& grec) { grec.nErrDetail = ED_NONE; }
@@ -13,7 +15,12 @@ uint16_t KVTW_GetConditionCode(TGrec& grec) {
   } else {
     return twain::TWCC_SEQERROR;
   }
-  return grec.rc == twain::TWRC_SUCCESS ? status.ConditionCode : twain::TWCC_BUMMER;
+  if (grec.rc != twain::TWRC_SUCCESS) return twain::TWCC_BUMMER;
+  // The failure's text then names what the source says went wrong.
+  if (status.ConditionCode != twain::TWCC_SUCCESS && grec.TWParams != nullptr) {
+    grec.TWParams->LastErrorStr = KVTW_ConditionText(status.ConditionCode);
+  }
+  return status.ConditionCode;
 }
 
 void KVTW_SetErrorDetail(TGrec& grec, ErrorDetail detail) {

@@ -35,6 +35,19 @@ TEST(ConditionTextTest, TableAndUnknownNumbers) {
   for (const ConditionCase& c : cases) EXPECT_EQ(KVTW_ConditionText(c.number), c.text) << c.number;
 }
 
+TEST(ReturnCodeTextTest, TableAndUnknownCodes) {
+  const ConditionCase cases[] = {
+      {1, "Operation failed"},
+      {2, "Operation partially succeeded; check the status"},
+      {3, "Operation cancelled"},
+      {7, "No more items in the list"},
+      {11, "Scanner is locked"},
+      {12, "Unknown Return Code 12"},
+      {65535, "Unknown Return Code 65535"},
+  };
+  for (const ConditionCase& c : cases) EXPECT_EQ(KVTW_ReturnCodeText(c.number), c.text) << c.number;
+}
+
 struct NameCase {
   uint16_t code;
   std::string name;

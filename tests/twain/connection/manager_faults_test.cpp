@@ -156,8 +156,9 @@ TEST_F(FakeManagerTest, OnlyRealFailuresOfSourceRequestsReachLastError) {
     KVTW_DS(grec, twain::DG_CONTROL, c.DAT, twain::MSG_GET, nullptr);
     if (c.recorded) {
       EXPECT_EQ(params.LastError, 1);
-      EXPECT_EQ(params.LastErrorStr, "General failure. Unload Source immediately");
-      EXPECT_TRUE(trace.Has("KVTW_DS : General failure. Unload Source immediately"));
+      // No condition was asked for: the return code's own meaning.
+      EXPECT_EQ(params.LastErrorStr, "Operation failed");
+      EXPECT_TRUE(trace.Has("KVTW_DS : Operation failed"));
     } else {
       EXPECT_EQ(params.LastError, 99) << c.mode << " " << c.DAT;
       EXPECT_EQ(params.LastErrorStr, "untouched");

@@ -1,7 +1,7 @@
 // Buffered transfers that the source cancels or fails after some strips:
 // a single image keeps the rows received in an image of the described size,
-// whatever the target held before; in the multi-image and modeless roads the
-// pages before the cut reach the callback whole and the cut page does not.
+// whatever the target held before, and the error text says what happened; in the multi-image and
+// modeless roads the pages before the cut reach the callback whole and the cut page does not.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -28,13 +28,16 @@ struct EndCase {
   const char* faultAtRowZero;  // the same ending before the first strip
   const char* feederFault;     // of a feeder with three sheets
   size_t wholePages;           // that reach the callback before it
+  int32_t lastError;           // the return code of the single image's failure
+  const char* lastErrorText;   // what it says
 };
 
 // The virtual scanner jams halfway down the page; its cancel comes on every page.
 const EndCase kEndCases[] = {
-    {"Cancelled", "cancel_at_row = 40\n", 40, "cancel_at_row = 0\n", "cancel_at_row = 40\n", 0},
+    {"Cancelled", "cancel_at_row = 40\n", 40, "cancel_at_row = 0\n", "cancel_at_row = 40\n", 0,
+     twain::TWRC_CANCEL, "Operation cancelled"},
     {"Failed", "paper_jam_page = 1\n", kLength / 2, "throw_on = DAT_IMAGEMEMXFER\n",
-     "paper_jam_page = 2\n", 1},
+     "paper_jam_page = 2\n", 1, twain::TWRC_FAILURE, "Transfer failed because of a feeder error"},
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -89,6 +92,8 @@ TEST_P(EndedBySourceTest, SingleImageKeepsTheRowsReceivedAtFullSize) {
       ColourDifference(Expected(100, twain::TWPT_RGB, 24, kFrame), bitmap, GetParam().rowsReceived),
       "");
   EXPECT_EQ(io.Height(), kLength);
+  EXPECT_EQ(params.LastError, GetParam().lastError);
+  EXPECT_EQ(params.LastErrorStr, GetParam().lastErrorText);
   EXPECT_EQ(Requests("DG_CONTROL\tDAT_USERINTERFACE\tMSG_DISABLEDS").size(), 1u);
 }
 
