@@ -1,6 +1,7 @@
 // A manager the engine cannot take: in a Windows directory longer than it
 // takes (the trace says why), or cut short by an interrupted install. No
-// source is listed and nothing crashes.
+// source is listed and nothing crashes. One at exactly the longest length
+// is still taken.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,16 +17,20 @@
 namespace korvel::test {
 namespace {
 
-TEST(EngineManagerFileTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
+// A real folder of path length `length` with the manager in it, made the
+// Windows directory while the engine lists its sources once; the trace of
+// that listing.
+std::string ListFromWindowsDirectoryOf(size_t length) {
   TwainTestEnvironment env;
-  // A real folder with the manager in it, whose path is too long for the engine.
-  std::filesystem::path longer = env.WindowsDirectory();
-  while (longer.string().size() <= 300) longer /= std::string(40, 'w');
-  std::filesystem::create_directories(longer);
-  std::filesystem::copy_file(env.ManagerPath(), longer / "TWAIN_32.DLL");
+  std::filesystem::path folder = env.WindowsDirectory();
+  while (folder.string().size() + 41 < length) folder /= std::string(40, 'w');
+  folder /= std::string(length - folder.string().size() - 1, 'x');
+  EXPECT_EQ(folder.string().size(), length);
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(env.ManagerPath(), folder / "TWAIN_32.DLL");
   const char* saved = std::getenv("KORVEL_WINDIR");
   const std::string restore = saved != nullptr ? saved : "";
-  setenv("KORVEL_WINDIR", longer.c_str(), 1);
+  setenv("KORVEL_WINDIR", folder.c_str(), 1);
   const std::string trace = env.WindowsDirectory() + "/../engine.trace";
   KVTW_SetLogFileName(trace);
   {
@@ -36,10 +41,25 @@ TEST(EngineManagerFileTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
   KVTW_SetLogFileName("");
   setenv("KORVEL_WINDIR", restore.c_str(), 1);
   std::ifstream in(trace);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("KVTW_LoadSourceManager : No Windows directory of at most 256 characters"),
-            std::string::npos)
-      << text;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+constexpr const char* kTooLong =
+    "KVTW_LoadSourceManager : No Windows directory of at most 256 characters";
+
+TEST(EngineManagerFileTest, OneLongerThanTheLimitListsNoSourceAndSaysWhy) {
+  const std::string text = ListFromWindowsDirectoryOf(300);
+  EXPECT_NE(text.find(kTooLong), std::string::npos) << text;
+  EXPECT_EQ(text.find("KVTW_LoadSourceManager : Load OK"), std::string::npos) << text;
+}
+
+TEST(EngineManagerFileTest, OneOfExactlyTheLimitIsTaken) {
+  for (const size_t length : {size_t{255}, size_t{256}}) {
+    const std::string text = ListFromWindowsDirectoryOf(length);
+    EXPECT_EQ(text.find(kTooLong), std::string::npos) << length << "\n" << text;
+    EXPECT_NE(text.find("KVTW_LoadSourceManager : Load OK"), std::string::npos) << length << "\n"
+                                                                                << text;
+  }
 }
 
 TEST(EngineManagerFileTest, ATruncatedManagerIsRefusedLikeAMissingOne) {

@@ -60,13 +60,15 @@ std::vector<TiffEntry> GreyEntries(uint32_t width, uint32_t height, uint16_t com
 struct BrokenTiffCase {
   const char* name;
   std::vector<TiffEntry> entries;
-  std::string message;  // the error begins with it
+  std::string message;     // the error begins with it
+  size_t stripBytes = 10;  // in the file
 };
 
 class BrokenTiffs : public ImageFiles, public testing::WithParamInterface<BrokenTiffCase> {};
 
 TEST_P(BrokenTiffs, NameTheRealCause) {
-  std::vector<uint8_t> bytes = HandMadeTiff(GetParam().entries, std::vector<uint8_t>(10, 0x80));
+  std::vector<uint8_t> bytes =
+      HandMadeTiff(GetParam().entries, std::vector<uint8_t>(GetParam().stripBytes, 0x80));
   TKVBitmap bmp;
   TIOParams params;
   try {
@@ -95,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                        With(GreyEntries(1000, 1000, COMPRESSION_NONE), {kStrayTag}),
                        "TIFF file too short: its uncompressed 1000x1000 image needs more than the "
                        "132 bytes of the file"},
+        // More than a row, far less than the image: weighed before it is allocated.
+        BrokenTiffCase{"UncompressedRowsBeyondTheFileOfSomeRows",
+                       With(GreyEntries(1000, 1000, COMPRESSION_NONE), {kStrayTag}),
+                       "TIFF file too short: its uncompressed 1000x1000 image needs more than the "
+                       "5122 bytes of the file",
+                       5000},
         BrokenTiffCase{"CompressedRowsThatCannotBeDecoded",
                        With(GreyEntries(1000, 1000, COMPRESSION_LZW), {kStrayTag}),
                        "Cannot read TIFF row 0: LZWDecode"},
