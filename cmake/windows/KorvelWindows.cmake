@@ -72,8 +72,8 @@ file(GLOB KORVEL_VIRTUAL_SOURCES CONFIGURE_DEPENDS ${KORVEL_VIRTUAL_DIR}/*.cpp)
 list(REMOVE_ITEM KORVEL_VIRTUAL_SOURCES
   ${KORVEL_VIRTUAL_DIR}/scan_dialog.cpp
   ${KORVEL_VIRTUAL_DIR}/library_folder.cpp)
-file(GLOB KORVEL_SOURCE_COMMON CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/common/*.cpp)
-add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES} ${KORVEL_SOURCE_COMMON}
+file(GLOB KORVEL_SOURCE_KIT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/kit/*.cpp)
+add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES} ${KORVEL_SOURCE_KIT}
   ${KORVEL_VIRTUAL_DIR}/windows/library_folder.cpp
   ${KORVEL_VIRTUAL_DIR}/windows/scan_dialog.cpp
   ${KORVEL_VIRTUAL_DIR}/windows/korvel_virtual.def)

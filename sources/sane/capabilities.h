@@ -8,8 +8,8 @@
 #include <map>
 #include <optional>
 
-#include "sources/common/container.h"
-#include "sources/common/reply.h"
+#include "sources/kit/container.h"
+#include "sources/kit/reply.h"
 #include "sources/sane/scan_options.h"
 
 namespace ksane {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "sources/common/posix_path.h"
-#include "sources/common/status_utf8.h"
-#include "sources/common/triplet_states.h"
+#include "sources/kit/posix_path.h"
+#include "sources/kit/status_utf8.h"
+#include "sources/kit/triplet_states.h"
 #include "sources/sane/image_files.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/notices.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/notices.h"
 #include "sources/sane/capabilities.h"
 #include "sources/sane/device_handle.h"
 #include "sources/sane/dialog.h"

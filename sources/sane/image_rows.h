@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sources/common/entry_points.h"
+#include "sources/kit/entry_points.h"
 #include "sources/sane/image_shape.h"
 #include "sources/sane/page_scan.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/reply.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/reply.h"
 #include "sources/sane/page_scan.h"
 
 namespace ksane {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/reply.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/reply.h"
 #include "sources/virtual/capability_table.h"
 #include "sources/virtual/journal.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "sources/common/container.h"
+#include "sources/kit/container.h"
 #include "sources/virtual/settings.h"
 
 namespace vscan {

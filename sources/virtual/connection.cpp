@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "sources/common/posix_path.h"
-#include "sources/common/status_utf8.h"
-#include "sources/common/triplet_states.h"
+#include "sources/kit/posix_path.h"
+#include "sources/kit/status_utf8.h"
+#include "sources/kit/triplet_states.h"
 #include "sources/virtual/custom_data.h"
 #include "sources/virtual/device/writers.h"
 #include "sources/virtual/names.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/notices.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/notices.h"
 #include "sources/virtual/capabilities.h"
 #include "sources/virtual/image_job.h"
 #include "sources/virtual/source_dialog.h"

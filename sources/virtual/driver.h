@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "sources/common/given_entry_points.h"
-#include "sources/common/refusals.h"
+#include "sources/kit/given_entry_points.h"
+#include "sources/kit/refusals.h"
 #include "sources/virtual/connection.h"
 #include "twain/protocol/twain_protocol.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/reply.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/reply.h"
 #include "sources/virtual/device/render.h"
 #include "sources/virtual/journal.h"
 #include "sources/virtual/settings.h"

@@ -1,4 +1,4 @@
-#include "sources/common/notices.h"
+#include "sources/kit/notices.h"
 
 #include "win/message.h"
 #include "win/window.h"

@@ -1,4 +1,4 @@
-#include "sources/common/given_entry_points.h"
+#include "sources/kit/given_entry_points.h"
 
 namespace korvel::source {
 

@@ -1,4 +1,4 @@
-#include "sources/common/posix_path.h"
+#include "sources/kit/posix_path.h"
 
 #include <cstdlib>
 

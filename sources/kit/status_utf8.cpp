@@ -1,4 +1,4 @@
-#include "sources/common/status_utf8.h"
+#include "sources/kit/status_utf8.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sources/common/triplet_states.h"
+#include "sources/kit/triplet_states.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/common/entry_points.h"
+#include "sources/kit/entry_points.h"
 #include "twain/protocol/twain_protocol.h"
 
 namespace korvel::source {

@@ -1,4 +1,4 @@
-#include "sources/common/entry_points.h"
+#include "sources/kit/entry_points.h"
 
 #include <cstring>
 #include <new>

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "sources/common/entry_points.h"
+#include "sources/kit/entry_points.h"
 
 namespace korvel::source {
 

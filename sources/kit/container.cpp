@@ -1,4 +1,4 @@
-#include "sources/common/container.h"
+#include "sources/kit/container.h"
 
 #include <algorithm>
 #include <cmath>

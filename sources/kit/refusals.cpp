@@ -1,4 +1,4 @@
-#include "sources/common/refusals.h"
+#include "sources/kit/refusals.h"
 
 namespace korvel::source {
 

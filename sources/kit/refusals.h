@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "sources/common/reply.h"
+#include "sources/kit/reply.h"
 
 namespace korvel::source {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sources/common/reply.h"
+#include "sources/kit/reply.h"
 #include "twain/protocol/twain2_protocol.h"
 
 namespace korvel::source {

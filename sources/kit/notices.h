@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sources/common/entry_points.h"
+#include "sources/kit/entry_points.h"
 #include "twain/protocol/twain_protocol.h"
 #include "win/types.h"
 

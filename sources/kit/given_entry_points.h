@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <map>
 
-#include "sources/common/entry_points.h"
-#include "sources/common/reply.h"
+#include "sources/kit/entry_points.h"
+#include "sources/kit/reply.h"
 
 namespace korvel::source {
 
