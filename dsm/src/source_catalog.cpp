@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <system_error>
 
+#include "bounded_listing.h"
 #include "dsm_log.h"
 #include "identity.h"
+#include "library_identity.h"
 #include "win/files.h"
 
 namespace korvel::dsm {
@@ -62,7 +65,7 @@ std::vector<std::string> SourceLibrariesUnder(const std::filesystem::path& folde
   return paths;
 }
 
-// Both folders' libraries; a file reached twice (through a link) counts once.
+// Both folders' libraries.
 std::vector<std::string> SourceLibraryPaths() {
   std::vector<std::string> paths;
   const std::string windows = WindowsDirectory();
@@ -75,17 +78,30 @@ std::vector<std::string> SourceLibraryPaths() {
   if (!standard.empty()) {
     for (std::string& path : SourceLibrariesUnder(standard)) paths.push_back(std::move(path));
   }
-  std::set<std::filesystem::path> seen;
-  std::vector<std::string> unique;
-  for (std::string& path : paths) {
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::canonical(path, error);
-    if (seen.insert(error ? std::filesystem::path(path) : real).second) {
-      unique.push_back(std::move(path));
-    }
-  }
-  return unique;
+  return paths;
 }
+
+// Libraries whose listing overran, by identity: never called again in this
+// process (their thread may still be inside).
+class OverrunLibraries {
+ public:
+  static OverrunLibraries& Instance() {
+    static OverrunLibraries instance;
+    return instance;
+  }
+  void Add(const std::string& identity) {
+    std::lock_guard lock(fMutex);
+    fIdentities.insert(identity);
+  }
+  bool Contains(const std::string& identity) {
+    std::lock_guard lock(fMutex);
+    return fIdentities.contains(identity);
+  }
+
+ private:
+  std::mutex fMutex;
+  std::set<std::string> fIdentities;
+};
 
 }  // namespace
 
@@ -94,13 +110,26 @@ std::string StandardSourceFolder() {
   return configured != nullptr ? configured : "/usr/local/lib/twain";
 }
 
+// A library installed twice (a copy, a link) is listed once, from the
+// first place it loads from.
 void SourceCatalog::Refresh(const twain::TW_IDENTITY& application) {
   std::vector<CatalogSource> sources;
   std::set<std::string> names;
+  std::map<std::string, std::string> listedFrom;  // library identity: path
   for (const std::string& path : SourceLibraryPaths()) {
+    const std::string identity = LibraryIdentity(path);
+    if (const auto same = listedFrom.find(identity); same != listedFrom.end()) {
+      Log("source library " + path + " is the library of " + same->second + ", skipped");
+      continue;
+    }
+    if (OverrunLibraries::Instance().Contains(identity)) {
+      Log("source library " + path + " did not answer in time before, skipped");
+      continue;
+    }
     std::shared_ptr<SourceLibrary> library = Library(path);
     if (!library) continue;
-    for (const twain::TW_IDENTITY& device : Listed(*library, application)) {
+    listedFrom.emplace(identity, path);
+    for (const twain::TW_IDENTITY& device : Listed(library, identity, application)) {
       const std::string name = ProductName(device);
       if (name.empty()) {
         Log("source without a product name in " + path + ", skipped");
@@ -118,16 +147,23 @@ void SourceCatalog::Refresh(const twain::TW_IDENTITY& application) {
   Log("listed " + std::to_string(fSources.size()) + " source(s)");
 }
 
-// One library that fails hides no other.
-std::vector<twain::TW_IDENTITY> SourceCatalog::Listed(const SourceLibrary& library,
+// One library that fails or blocks hides no other.
+std::vector<twain::TW_IDENTITY> SourceCatalog::Listed(const std::shared_ptr<SourceLibrary>& library,
+                                                      const std::string& identity,
                                                       const twain::TW_IDENTITY& application) {
+  const std::chrono::milliseconds bound = ListingBound();
   try {
-    return library.ListSources(application);
+    std::optional<std::vector<twain::TW_IDENTITY>> sources =
+        ListWithin(library, application, bound);
+    if (sources) return std::move(*sources);
+    OverrunLibraries::Instance().Add(identity);
+    Log("source library " + library->Path() + " did not answer within " +
+        std::to_string(bound.count()) + " ms while listed, left out");
   } catch (const std::exception& error) {
-    Log("source library " + library.Path() + " failed while listed (" + error.what() +
+    Log("source library " + library->Path() + " failed while listed (" + error.what() +
         "), left out");
   } catch (...) {
-    Log("source library " + library.Path() + " failed while listed, left out");
+    Log("source library " + library->Path() + " failed while listed, left out");
   }
   return {};
 }

@@ -29,7 +29,8 @@ class SourceCatalog {
   explicit SourceCatalog(IdSource newId) : fNewId(std::move(newId)) {}
 
   // Scans the folders and asks every library again, on behalf of the
-  // application. A library that throws is left out with a log line.
+  // application. A library that throws or overruns the listing bound is left
+  // out with a log line; one that overran is not asked again.
   void Refresh(const twain::TW_IDENTITY& application);
   // Refreshes unless a listing exists since the libraries were last released.
   void EnsureListed(const twain::TW_IDENTITY& application);
@@ -43,7 +44,8 @@ class SourceCatalog {
 
  private:
   std::shared_ptr<SourceLibrary> Library(const std::string& path);
-  std::vector<twain::TW_IDENTITY> Listed(const SourceLibrary& library,
+  std::vector<twain::TW_IDENTITY> Listed(const std::shared_ptr<SourceLibrary>& library,
+                                         const std::string& identity,
                                          const twain::TW_IDENTITY& application);
   twain::TW_UINT32 IdOf(const std::string& path, const std::string& productName);
 

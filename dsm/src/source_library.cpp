@@ -28,6 +28,12 @@ std::shared_ptr<SourceLibrary> SourceLibrary::Load(const std::string& path) {
     FreeLibrary(module);
     return nullptr;
   }
+  // What the library registers elsewhere (a libtiff tag extender, an exit
+  // handler, a thread) may point into its code after it is released.
+  HMODULE pinned = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, path.c_str(), &pinned)) {
+    Log("source library " + path + " cannot be kept loaded");
+  }
   auto entry = reinterpret_cast<twain::DSENTRYPROC>(address);
   const bool listsDevices = GetProcAddress(module, twain::kDeviceListingExport) != nullptr;
   return std::shared_ptr<SourceLibrary>(new SourceLibrary(path, module, entry, listsDevices));

@@ -12,7 +12,8 @@ namespace korvel::dsm {
 
 class SourceLibrary {
  public:
-  // Null when the file cannot be loaded or exports no DS_Entry; the reason is logged.
+  // Null when the file cannot be loaded or exports no DS_Entry; the reason is
+  // logged. A loaded library stays mapped until the process ends.
   static std::shared_ptr<SourceLibrary> Load(const std::string& path);
 
   SourceLibrary(const SourceLibrary&) = delete;

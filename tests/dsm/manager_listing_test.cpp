@@ -2,8 +2,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "image/bitmap.h"
+#include "image/image_file.h"
+#include "image/image_save.h"
+#include "image/io_params.h"
 #include "manager_fixture.h"
 
 namespace korvel::test {
@@ -97,12 +102,51 @@ TEST_F(ManagerListingTest, FilesThatAreNoSourceLibrariesAreSkippedWithALogLine) 
 
 TEST_F(ManagerListingTest, ASourceNameAnnouncedTwiceIsListedOnce) {
   fEnv.AddSourceLibrary(TEST_SOURCE_A);
-  std::filesystem::copy_file(TEST_SOURCE_A, fEnv.SourcesDirectory() + "/test_source_copy.ds");
+  fEnv.AddSourceLibrary(TEST_SOURCE_A_OTHER);
   LoadManager();
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
   EXPECT_TRUE(LogMentions("announced twice"));
 }
+
+// Where a second copy of library A lies, as installs and packagers leave them.
+struct SecondCopy {
+  const char* name;
+  std::function<std::filesystem::path(const TwainTestEnvironment&)> place;
+};
+
+class LibraryInstalledTwiceTest : public ManagerListingTest,
+                                  public ::testing::WithParamInterface<SecondCopy> {};
+
+TEST_P(LibraryInstalledTwiceTest, IsListedOnceFromWhereItIsFoundFirst) {
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  const std::filesystem::path copy = GetParam().place(fEnv);
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(TEST_SOURCE_A, copy);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  const std::vector<std::string> sourcesOfA{"A Flatbed", "A Feeder", "A Refuses"};
+  EXPECT_EQ(ListSources(fApp), sourcesOfA);
+  EXPECT_EQ(ListSources(fApp), sourcesOfA);
+  EXPECT_FALSE(LogMentions("announced twice"));
+  EXPECT_TRUE(LogMentions(copy.string() + " is the library of " + fEnv.SourcesDirectory() +
+                          "/test_source_a.ds, skipped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LibraryInstalledTwiceTest,
+                         ::testing::Values(SecondCopy{"UnderAnotherName",
+                                                      [](const TwainTestEnvironment& env) {
+                                                        return std::filesystem::path(
+                                                                   env.SourcesDirectory()) /
+                                                               "test_source_copy.ds";
+                                                      }},
+                                           SecondCopy{"InTheStandardFolder",
+                                                      [](const TwainTestEnvironment& env) {
+                                                        return std::filesystem::path(
+                                                                   env.StandardSourcesDirectory()) /
+                                                               "korvel" / "test_source_a.ds";
+                                                      }}),
+                         [](const auto& p) { return p.param.name; });
 
 TEST_F(ManagerListingTest, ALibraryThatThrowsWhileListedHidesNoOther) {
   fEnv.AddSourceLibrary(TEST_THROWING_SOURCE);
@@ -111,6 +155,54 @@ TEST_F(ManagerListingTest, ALibraryThatThrowsWhileListedHidesNoOther) {
   ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
   EXPECT_EQ(ListSources(fApp), (std::vector<std::string>{"A Flatbed", "A Feeder", "A Refuses"}));
   EXPECT_TRUE(LogMentions("throwing_source.ds failed while listed (listing fault)"));
+}
+
+TEST_F(ManagerListingTest, ALibraryThatBlocksWhileListedIsLeftOutAndNotAskedAgain) {
+  const std::string calls = fEnv.ConfigDirectory() + "/blocking_calls";
+  fEnv.SetVariable("DSM_TEST_BLOCKING_CALLS", calls);
+  fEnv.SetVariable("KORVEL_DSM_LIST_TIMEOUT_MS", "300");
+  fEnv.AddSourceLibrary(TEST_BLOCKING_SOURCE);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  const std::vector<std::string> sourcesOfA{"A Flatbed", "A Feeder", "A Refuses"};
+  EXPECT_EQ(ListSources(fApp), sourcesOfA);
+  EXPECT_TRUE(LogMentions("blocking_source.ds did not answer within 300 ms while listed"));
+  EXPECT_EQ(ListSources(fApp), sourcesOfA);
+  EXPECT_TRUE(LogMentions("blocking_source.ds did not answer in time before, skipped"));
+  std::ifstream called(calls);
+  const std::vector<std::string> lines(std::istream_iterator<std::string>(called), {});
+  EXPECT_EQ(lines.size(), 1u);
+  // The manager is released and loaded again while the listing still blocks.
+  EXPECT_EQ(CloseManager(fApp), TWRC_SUCCESS);
+  fManager.reset();
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), sourcesOfA);
+}
+
+// The standard manager unloads every library after listing it; what one
+// registered with an image library would then point into unmapped code.
+TEST_F(ManagerListingTest, ALibraryThatRegisteredATiffTagExtenderLeavesTiffSavesWorking) {
+  fEnv.AddSourceLibrary(TEST_TIFF_EXTENDER_SOURCE);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  EXPECT_EQ(ListSources(fApp), std::vector<std::string>{"Tag Extender Scanner"});
+  EXPECT_EQ(CloseManager(fApp), TWRC_SUCCESS);
+  fManager.reset();
+
+  TKVBitmap image;
+  image.Allocate(16, 8, kv24RGB, 200);
+  TIOParams params;
+  params.SetDpiX(100);
+  params.SetDpiY(100);
+  const std::string file = fEnv.ConfigDirectory() + "/after_listing.tif";
+  SaveImageFile(file, image, params, kvsfTIFF);
+  TKVBitmap saved;
+  TIOParams savedParams;
+  LoadImageFile(file, saved, savedParams);
+  EXPECT_EQ(saved.Width(), 16);
+  EXPECT_EQ(saved.Scanline(7)[47], 200);
 }
 
 TEST_F(ManagerListingTest, ATruncatedLibraryIsSkippedWithALogLine) {

@@ -15,6 +15,10 @@ using namespace twain;
 
 KORVEL_DECLARE_DEVICE_LISTING;
 
+#ifndef TEST_SOURCE_VERSION
+#define TEST_SOURCE_VERSION "test source 1.2"
+#endif
+
 namespace {
 
 const char* const kNames[] = {TEST_SOURCE_PREFIX " Flatbed", TEST_SOURCE_PREFIX " Feeder", "",
@@ -30,7 +34,7 @@ TW_IDENTITY Device(size_t index) {
   device.Id = 777;  // the manager assigns its own
   device.Version.MajorNum = 1;
   device.Version.MinorNum = 2;
-  std::strcpy(device.Version.Info, "test source 1.2");
+  std::strcpy(device.Version.Info, TEST_SOURCE_VERSION);
   device.ProtocolMajor = TWON_PROTOCOLMAJOR;
   device.ProtocolMinor = TWON_PROTOCOLMINOR;
   device.SupportedGroups = DG_CONTROL | DG_IMAGE;

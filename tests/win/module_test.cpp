@@ -55,6 +55,56 @@ TEST(Modules, FreeingMoreOftenThanLoadedIsRefused) {
   EXPECT_FALSE(FreeLibrary(module));
 }
 
+// What a module registered elsewhere may still be called after it is freed.
+TEST(Modules, APinnedModuleStaysMappedWhenFreed) {
+  HMODULE module = LoadLibraryA(KORVEL_TEST_MODULE);
+  ASSERT_NE(module, nullptr);
+  auto answer = reinterpret_cast<Answer>(GetProcAddress(module, "FixtureAnswer"));
+  ASSERT_NE(answer, nullptr);
+  HMODULE pinned = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, KORVEL_TEST_MODULE, &pinned));
+  EXPECT_EQ(pinned, module);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(answer(), 42);
+  EXPECT_FALSE(FreeLibrary(module)) << "pinning is no load of its own";
+  EXPECT_EQ(LoadLibraryA(KORVEL_TEST_MODULE), module);
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST(Modules, ModuleHandlesOfWhatIsLoadedByNameOrAddress) {
+  HMODULE module = LoadLibraryA(KORVEL_TEST_MODULE);
+  ASSERT_NE(module, nullptr);
+  auto answer = reinterpret_cast<LPCSTR>(GetProcAddress(module, "FixtureAnswer"));
+  HMODULE found = nullptr;
+  EXPECT_TRUE(GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, answer,
+      &found));
+  EXPECT_EQ(found, module);
+  // Without a flag that says otherwise the handle is a load, freed once more.
+  found = nullptr;
+  EXPECT_TRUE(GetModuleHandleExA(0, KORVEL_TEST_MODULE, &found));
+  EXPECT_EQ(found, module);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(FreeLibrary(module));
+}
+
+TEST(Modules, ModuleHandlesOfWhatIsNotLoadedOrWithContraryFlagsAreRefused) {
+  HMODULE found = reinterpret_cast<HMODULE>(&found);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GetModuleHandleExA(0, "/nonexistent/library.ds", &found));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(found, nullptr);
+  int local = 0;
+  EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCSTR>(&local), &found));
+  EXPECT_FALSE(GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, nullptr,
+      &found));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GetModuleHandleExA(0, nullptr, nullptr));
+}
+
 TEST(Modules, MainProgramInstanceFindsItsExports) {
   HMODULE self = GetModuleHandleA(nullptr);
   ASSERT_NE(self, nullptr);

@@ -119,6 +119,58 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   return static_cast<HMODULE>(handle);
 }
 
+namespace {
+
+// The file of the module that holds an address; empty when none does.
+std::string FileHolding(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
+}
+
+}  // namespace
+
+BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
+  constexpr DWORD kKnownFlags = GET_MODULE_HANDLE_EX_FLAG_PIN |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  constexpr DWORD kUncounted =
+      GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  if (module == nullptr || (flags & ~kKnownFlags) != 0 || (flags & kUncounted) == kUncounted) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *module = nullptr;
+  const bool pin = (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0;
+  std::string file;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0) {
+    file = FileHolding(name);
+  } else if (name == nullptr) {
+    *module = static_cast<HMODULE>(mainProgram());
+    return TRUE;
+  } else {
+    file = korvel::win::PosixPath(name);
+  }
+  // RTLD_NOLOAD finds only what is loaded; with RTLD_NODELETE it stays mapped for good.
+  void* handle = file.empty()
+                     ? nullptr
+                     : dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | (pin ? RTLD_NODELETE : 0));
+  if (handle == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  Modules& m = modules();
+  std::lock_guard lock(m.mutex);
+  if ((flags & kUncounted) == 0) {
+    ++m.loaded[handle];
+  } else {
+    dlclose(handle);
+    if (!m.loaded.contains(handle)) m.known.insert(handle);
+  }
+  *module = static_cast<HMODULE>(handle);
+  return TRUE;
+}
+
 UINT SetErrorMode(UINT mode) { return errorMode.exchange(mode); }
 
 UINT GetErrorMode(void) { return errorMode.load(); }
