@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,9 @@ void PrintModes(int rounds) {
                             static_cast<size_t>(vscan::ScanLength(setup));
   const std::vector<uint8_t> image(imageBytes, 0x5A);
   std::vector<uint8_t> transferBuffer(KVGlobalSettings().TwainTransferBufferSize());
-  const std::string file = "/tmp/korvel-transfer-bench-" + std::to_string(getpid()) + ".bmp";
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("korvel-transfer-bench-" + std::to_string(getpid()) + ".bmp"))
+                               .string();
   std::vector<double> copies;
   std::vector<std::vector<double>> roads(3), sources(3), peaks(3);
   for (int round = 0; round < rounds; ++round) {

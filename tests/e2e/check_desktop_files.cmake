@@ -1,14 +1,24 @@
-# Installs the build into an empty prefix, as a packager does, and checks
-# what the desktop reads there: the menu entry and the description for
-# software centres pass their validators and name the installed program and
-# icon, and the icon theme holds the icon in every size it lists.
-# Arguments: BUILD, PREFIX, ID, DATADIR, BINDIR, SIZES.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+# Installs the build into an empty staging folder, as a packager does
+# (DESTDIR, so folders given as absolute paths, the standard TWAIN folder
+# among them, land there too), and checks what the desktop reads there: the
+# menu entry and the description for software centres pass their validators
+# and name the installed program and icon, and the icon theme holds the icon
+# in every size it lists. Every installed file must be in the stage.
+# Arguments: BUILD, STAGE, PREFIX (the configured one), ID, DATADIR, BINDIR, SIZES.
+file(REMOVE_RECURSE ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(rc)
   message(FATAL_ERROR "cmake --install failed")
 endif()
+# The manifest names the files as installed, without the stage.
+file(STRINGS ${BUILD}/install_manifest.txt installed)
+foreach(file ${installed})
+  if(NOT EXISTS ${STAGE}${file})
+    message(FATAL_ERROR "${file} was installed outside the stage")
+  endif()
+endforeach()
+set(PREFIX ${STAGE}${PREFIX})
 
 function(check_tool)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
