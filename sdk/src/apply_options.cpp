@@ -1,0 +1,197 @@
+// Each option in turn: the mode first, since the depths offered depend on
+// it, then depth, resolutions, area, paper, count and dialog.
+#include "apply_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "korvel/errors.h"
+#include "offer_text.h"
+#include "twain_values.h"
+
+namespace korvel::sdk {
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+// Closer than this a requested value is the offered one.
+constexpr double kSame = 1e-6;
+
+class OptionSetter {
+ public:
+  OptionSetter(const ScanOptions& options, EngineSource& source,
+               std::vector<Adjustment>& adjustments)
+      : fOptions(options), fTwain(source.Twain()), fFront(source.Front()), fAdjusted(adjustments) {}
+
+  void Apply() {
+    const ColorMode mode = SetMode();
+    SetDepth(mode);
+    SetResolutions();
+    SetArea();
+    SetPaper();
+    fFront.SetAcquireCount(fOptions.PageCount < 0 ? -1 : fOptions.PageCount);
+    fFront.SetVisibleDialog(fOptions.ShowDialog);
+    // What Update sent and read back counts as unchanged; the scan's own
+    // session sends it again.
+    for (TKVDoubleList* list : {&fTwain.XResolution(), &fTwain.YResolution()})
+      list->SetChanged({kvlCurrentValue});
+    fTwain.BitDepth().SetChanged({kvlCurrentValue});
+  }
+
+ private:
+  // The nearest offered value, or an OptionError without AcceptNearest.
+  template <typename T>
+  T Settle(const std::string& option, const T& requested, const T& nearest,
+           const std::string& requestedText, const std::string& nearestText,
+           const std::string& offered) {
+    if (requestedText == nearestText) return requested;
+    if (!fOptions.AcceptNearest) throw OptionError(option, requestedText, offered);
+    fAdjusted.push_back(Adjustment{option, requestedText, nearestText});
+    return nearest;
+  }
+
+  ColorMode SetMode() {
+    TKVIntegerList& types = fTwain.PixelType();
+    const std::optional<ColorMode> current = ModeOfPixelType(types.CurrentValue());
+    if (!fOptions.Mode) return current.value_or(ColorMode::Color);
+    std::vector<ColorMode> offered;
+    std::vector<std::string> names;
+    for (const ColorMode m : {ColorMode::Color, ColorMode::Gray, ColorMode::Lineart}) {
+      if (types.IndexOf(PixelTypeOf(m)) < 0) continue;
+      offered.push_back(m);
+      names.push_back(ModeText(m));
+    }
+    if (offered.empty()) return current.value_or(ColorMode::Color);
+    const ColorMode requested = *fOptions.Mode;
+    const bool found = std::find(offered.begin(), offered.end(), requested) != offered.end();
+    const ColorMode nearest = found ? requested : NearestMode(requested, offered);
+    const ColorMode mode =
+        Settle("mode", requested, nearest, ModeText(requested), ModeText(nearest), ListText(names));
+    types.SetCurrentValue(PixelTypeOf(mode));
+    // The depths offered belong to the pixel type.
+    fTwain.Update();
+    return mode;
+  }
+
+  static ColorMode NearestMode(ColorMode requested, const std::vector<ColorMode>& offered) {
+    // Grey is nearest to both others; colour before lineart from grey.
+    const std::vector<ColorMode> order =
+        requested == ColorMode::Gray
+            ? std::vector<ColorMode>{ColorMode::Color, ColorMode::Lineart}
+            : std::vector<ColorMode>{ColorMode::Gray, requested == ColorMode::Color
+                                                          ? ColorMode::Lineart
+                                                          : ColorMode::Color};
+    for (const ColorMode m : order)
+      if (std::find(offered.begin(), offered.end(), m) != offered.end()) return m;
+    return offered.front();
+  }
+
+  void SetDepth(ColorMode mode) {
+    if (!fOptions.Depth) return;
+    TKVIntegerList& depths = fTwain.BitDepth();
+    const std::vector<int> offered = SampleDepths(depths, mode);
+    const int requested = *fOptions.Depth;
+    int nearest = offered.front();
+    for (const int d : offered)
+      if (std::abs(d - requested) < std::abs(nearest - requested)) nearest = d;
+    std::vector<std::string> names;
+    for (const int d : offered) names.push_back(std::to_string(d));
+    const int depth = Settle("depth", requested, nearest, std::to_string(requested),
+                             std::to_string(nearest), ListText(names));
+    if (mode != ColorMode::Lineart) depths.SetCurrentValue(BitDepthValue(depths, mode, depth));
+  }
+
+  static double Nearest(const ResolutionOffer& offer, double requested) {
+    if (offer.Range) {
+      const ValueRange& r = *offer.Range;
+      double v = std::clamp(requested, r.Min, std::max(r.Min, r.Max));
+      if (r.Step > 0) v = std::min(r.Min + std::round((v - r.Min) / r.Step) * r.Step, r.Max);
+      return v;
+    }
+    if (offer.Values.empty()) return requested;
+    double nearest = offer.Values.front();
+    for (const double v : offer.Values)
+      if (std::abs(v - requested) < std::abs(nearest - requested) - kSame) nearest = v;
+    return nearest;
+  }
+
+  double SettleResolution(const std::string& option, TKVDoubleList& list, double requested) {
+    const ResolutionOffer offer = OfferOf(list);
+    const double nearest = Nearest(offer, requested);
+    const double chosen = std::abs(nearest - requested) < kSame ? requested : nearest;
+    return Settle(option, requested, chosen, NumberText(requested), NumberText(chosen),
+                  OfferText(offer));
+  }
+
+  void SetResolutions() {
+    if (!fOptions.XResolution && !fOptions.YResolution) return;
+    const double x = fOptions.XResolution.value_or(*fOptions.YResolution);
+    const double y = fOptions.YResolution.value_or(x);
+    fTwain.XResolution().SetCurrentValue(SettleResolution("x-resolution", fTwain.XResolution(), x));
+    fTwain.YResolution().SetCurrentValue(SettleResolution("y-resolution", fTwain.YResolution(), y));
+  }
+
+  void SetArea() {
+    if (!fOptions.ScanArea) return;
+    const Area& a = *fOptions.ScanArea;
+    const std::string requested = NumberText(a.LeftMm) + "," + NumberText(a.TopMm) + " " +
+                                  NumberText(a.WidthMm) + "x" + NumberText(a.HeightMm) + " mm";
+    if (!(a.WidthMm > 0) || !(a.HeightMm > 0) || a.LeftMm < 0 || a.TopMm < 0) {
+      throw OptionError("area", requested, "a width and height above 0 from 0,0");
+    }
+    const double width = fTwain.PhysicalWidth() * kMmPerInch;
+    const double height = fTwain.PhysicalHeight() * kMmPerInch;
+    Area chosen = a;
+    if (width > 0 && height > 0) {
+      chosen.LeftMm = std::min(a.LeftMm, width);
+      chosen.TopMm = std::min(a.TopMm, height);
+      chosen.WidthMm = std::min(a.WidthMm, width - chosen.LeftMm);
+      chosen.HeightMm = std::min(a.HeightMm, height - chosen.TopMm);
+      if (!(chosen.WidthMm > 0) || !(chosen.HeightMm > 0)) {
+        throw OptionError("area", requested,
+                          NumberText(width) + "x" + NumberText(height) + " mm from 0,0");
+      }
+    }
+    const std::string chosenText = NumberText(chosen.LeftMm) + "," + NumberText(chosen.TopMm) +
+                                   " " + NumberText(chosen.WidthMm) + "x" +
+                                   NumberText(chosen.HeightMm) + " mm";
+    chosen = Settle("area", a, chosen, requested, chosenText,
+                    NumberText(width) + "x" + NumberText(height) + " mm from 0,0");
+    fTwain.SetAcquireFrameEnabled(true);
+    fTwain.SetAcquireFrameLeft(chosen.LeftMm / kMmPerInch);
+    fTwain.SetAcquireFrameTop(chosen.TopMm / kMmPerInch);
+    fTwain.SetAcquireFrameRight((chosen.LeftMm + chosen.WidthMm) / kMmPerInch);
+    fTwain.SetAcquireFrameBottom((chosen.TopMm + chosen.HeightMm) / kMmPerInch);
+  }
+
+  void SetPaper() {
+    if (!fOptions.Paper) return;
+    const bool feeder = fTwain.IsCapabilitySupported(twain::CAP_FEEDERENABLED);
+    const bool duplex = feeder && fTwain.DuplexSupported();
+    std::vector<std::string> names{"Flatbed"};
+    if (feeder) names.push_back("ADF");
+    if (duplex) names.push_back("Duplex");
+    const PaperSource requested = *fOptions.Paper;
+    PaperSource nearest = requested;
+    if (requested == PaperSource::Duplex && !duplex) nearest = PaperSource::Feeder;
+    if (nearest == PaperSource::Feeder && !feeder) nearest = PaperSource::Flatbed;
+    const PaperSource paper = Settle("source", requested, nearest, PaperText(requested),
+                                     PaperText(nearest), ListText(names));
+    fTwain.SetFeederEnabled(paper != PaperSource::Flatbed);
+    fTwain.SetAutoFeed(paper != PaperSource::Flatbed);
+    fTwain.SetDuplexEnabled(paper == PaperSource::Duplex);
+  }
+
+  const ScanOptions& fOptions;
+  TKVTwainParams& fTwain;
+  TKVAcquireParams& fFront;
+  std::vector<Adjustment>& fAdjusted;
+};
+
+}  // namespace
+
+void ApplyOptions(const ScanOptions& options, EngineSource& source,
+                  std::vector<Adjustment>& adjustments) {
+  OptionSetter(options, source, adjustments).Apply();
+}
+
+}  // namespace korvel::sdk
