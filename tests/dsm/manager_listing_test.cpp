@@ -205,6 +205,20 @@ TEST_F(ManagerListingTest, ALibraryThatRegisteredATiffTagExtenderLeavesTiffSaves
   EXPECT_EQ(saved.Scanline(7)[47], 200);
 }
 
+TEST_F(ManagerListingTest, ALibraryWithoutAnEndIsCutAtItsThousandthSource) {
+  fEnv.AddSourceLibrary(TEST_ENDLESS_SOURCE);
+  fEnv.AddSourceLibrary(TEST_SOURCE_A);
+  LoadManager();
+  ASSERT_EQ(OpenManager(fApp), TWRC_SUCCESS);
+  const std::vector<std::string> names = ListSources(fApp);
+  // The library after it is still listed.
+  ASSERT_EQ(names.size(), 1003u);
+  EXPECT_EQ(names[0], "Endless 1");
+  EXPECT_EQ(names[999], "Endless 1000");
+  EXPECT_EQ(names[1000], "A Flatbed");
+  EXPECT_TRUE(LogMentions("endless_source.ds announces too many sources, list cut"));
+}
+
 TEST_F(ManagerListingTest, ATruncatedLibraryIsSkippedWithALogLine) {
   std::ifstream in(TEST_SOURCE_B, std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -47,6 +47,11 @@ TEST(SaneParameterCheckTest, ParametersThatWouldOverrunABufferAreRefused) {
       {"three-pass of unknown length", {SANE_FRAME_RED, SANE_FALSE, 100, 100, -1, 8}, false},
       {"pixels overflow 32 bits", {SANE_FRAME_RGB, SANE_TRUE, INT_MAX, INT_MAX, 1, 16}, false},
       {"image overflows", {SANE_FRAME_GRAY, SANE_TRUE, INT_MAX, INT_MAX, INT_MAX, 8}, false},
+      // The source keeps up to three copies of an image: all three must fit the bound.
+      {"three copies at the bound", {SANE_FRAME_GRAY, SANE_TRUE, 1 << 20, 1 << 20, 21845, 8}, true},
+      {"three copies beyond the bound",
+       {SANE_FRAME_GRAY, SANE_TRUE, 1 << 20, 1 << 20, 21846, 8},
+       false},
   };
   for (const ParameterCase& c : cases) {
     SANE_Parameters parameters = c.parameters;

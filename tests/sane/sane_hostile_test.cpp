@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The rows before the fault are no image: the transfer fails, in whatever
+// strips the rows came.
+TEST_F(SaneHostileTest, AReadFaultAfterSomeRowsFailsTheTransfer) {
+  UseHostileBackend("fault-after-rows");
+  OpenManager();
+  // Buffers of all the rows read and of one row, then the native transfer.
+  for (const uint32_t buffer : {uint32_t{4096}, uint32_t{40}, uint32_t{0}}) {
+    ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+    StartTransfer();
+    TW_UINT16 rc = TWRC_SUCCESS;
+    if (buffer == 0) {
+      NativeTransfer(&rc);
+    } else {
+      MemoryTransfer(buffer, true, &rc);
+    }
+    EXPECT_EQ(rc, TWRC_FAILURE) << buffer;
+    EXPECT_EQ(Condition(), TWCC_OPERATIONERROR) << buffer;
+    CloseSource();
+  }
+}
+
 TEST_F(SaneHostileTest, MalformedOptionsAreLeftOutAndTheRestStillScans) {
   UseHostileBackend("odd-options");
   OpenManager();

@@ -6,6 +6,7 @@
 //   negative-lines   -7 lines
 //   huge-image       a line count whose image does not fit memory
 //   overlong-read    sane_read claims more bytes than it was given room for
+//   fault-after-rows sane_read fails with SANE_STATUS_IO_ERROR after 10 of the 30 lines
 //   odd-options      a Boolean of 2 bytes, a title without an end, a value without an end
 // With no lie it is a small grey flatbed whose image is a ramp.
 #include <sane/sane.h>
@@ -181,6 +182,7 @@ SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_I
     *length = max + 100;
     return SANE_STATUS_GOOD;
   }
+  if (Lie() == "fault-after-rows" && gRowsSent == 10) return SANE_STATUS_IO_ERROR;
   const SANE_Int bytes = max < kWidth ? max : kWidth;
   for (SANE_Int i = 0; i < bytes; ++i) data[i] = static_cast<SANE_Byte>(gRowsSent * 8 + i);
   if (bytes == kWidth) ++gRowsSent;
