@@ -1,5 +1,6 @@
 #include "standard_library_tests.h"
 
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -57,6 +58,101 @@ TEST_P(StandardLibraryTest, UnderAManagerWithoutEntryPointsTheNoticeIsAWindowMes
   EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
   EXPECT_EQ(event.TWMessage, MSG_XFERREADY);
   TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+  DestroyWindow(window);
+}
+
+void StandardLibraryTest::OpenAndEnable() {
+  OpenSource(GetParam().file);
+  TW_USERINTERFACE ui{0, 0, nullptr};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  ASSERT_EQ(Notices(), std::vector<TW_UINT16>{MSG_XFERREADY});
+}
+
+void StandardLibraryTest::EndAndClose() {
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  if (pending.Count != 0) {
+    EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  }
+  TW_USERINTERFACE ui{0, 0, nullptr};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+  EXPECT_EQ(fManager->LiveBlocks(), 0u);
+}
+
+TEST_P(StandardLibraryTest, AStripAfterTheLastIsOutOfSequence) {
+  OpenAndEnable();
+  ASSERT_EQ(MemoryTransfer(1 << 20, [](const TW_IMAGEMEMXFER&, const uint8_t*) {}), TWRC_XFERDONE);
+  // The image is done; only MSG_ENDXFER or MSG_RESET may follow.
+  EXPECT_EQ(MemoryTransfer(1 << 20, [](const TW_IMAGEMEMXFER&, const uint8_t*) {}), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_SEQERROR);
+  EndAndClose();
+}
+
+TEST_P(StandardLibraryTest, ClosingWhileEnabledIsRefused) {
+  OpenAndEnable();
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_SEQERROR);
+  EndAndClose();
+}
+
+TEST_P(StandardLibraryTest, TransferCountMinusOneAsksForEveryPage) {
+  OpenSource(GetParam().file);
+  EXPECT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 0xFFFF), TWRC_SUCCESS);
+  EXPECT_EQ(Current(CAP_XFERCOUNT), 0xFFFF);
+  EXPECT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  EXPECT_EQ(Current(CAP_XFERCOUNT), 0xFFFF);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+}
+
+// The manager's blocks come filled with garbage: a one-value of 16 bits
+// still holds zeros in the rest of its 32-bit item.
+TEST_P(StandardLibraryTest, AContainerInTheManagersMemoryIsZeroPadded) {
+  OpenSource(GetParam().file);
+  for (const TW_UINT16 cap : {CAP_XFERCOUNT, ICAP_PIXELTYPE}) {
+    TW_CAPABILITY capability{cap, TWON_DONTCARE16, nullptr};
+    ASSERT_EQ(Ds(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability), TWRC_SUCCESS);
+    ASSERT_TRUE(fManager->Owns(capability.hContainer));
+    const TW_ENTRYPOINT points = fManager->EntryPoint();
+    TW_ONEVALUE one{};
+    std::memcpy(&one, points.DSM_MemLock(capability.hContainer), sizeof one);
+    points.DSM_MemUnlock(capability.hContainer);
+    points.DSM_MemFree(capability.hContainer);
+    EXPECT_EQ(capability.ConType, TWON_ONEVALUE) << cap;
+    EXPECT_EQ(TW_UINT32{one.Item} >> 16, 0u) << cap;
+  }
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+}
+
+// The notice of an enabling that has ended is still in the queue when the
+// source is enabled again: it is claimed but announces nothing.
+TEST_P(StandardLibraryTest, ANoticeOfAnEarlierEnablingIsIgnored) {
+  LoadManager(GetParam().file);
+  HWND window =
+      CreateWindowExA(0, "STATIC", "older", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(fManager->Identify(&fApp, fSource), TWRC_SUCCESS);
+  ASSERT_EQ(fManager->Open(fApp, fSource, 0), TWRC_SUCCESS);
+  TW_USERINTERFACE ui{0, 0, window};
+  TW_PENDINGXFERS pending{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  MSG earlier{};
+  ASSERT_TRUE(PeekMessageA(&earlier, nullptr, 0, 0, PM_REMOVE));
+  // Disabled before the notice was offered: still in state 5.
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+  MSG current{};
+  ASSERT_TRUE(PeekMessageA(&current, nullptr, 0, 0, PM_REMOVE));
+
+  TW_EVENT stale{&earlier, MSG_NULL};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &stale), TWRC_DSEVENT);
+  EXPECT_EQ(stale.TWMessage, MSG_NULL);
+  TW_EVENT fresh{&current, MSG_NULL};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &fresh), TWRC_DSEVENT);
+  EXPECT_EQ(fresh.TWMessage, MSG_XFERREADY);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);

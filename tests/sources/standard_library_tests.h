@@ -28,6 +28,11 @@ class StandardLibraryTest : public StandardApplicationTest,
     StandardApplicationTest::SetUp();
     GetParam().prepare(fEnv);
   }
+  // Opens the library's source and enables it without its dialog: the image
+  // is announced (state 6).
+  void OpenAndEnable();
+  // Ends what is pending, disables and closes the source.
+  void EndAndClose();
 };
 
 struct EntryPointRefusal {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "win/module.h"
@@ -117,6 +118,8 @@ TW_UINT16 StandardLikeManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_
 TW_HANDLE StandardLikeManager::Allocate(TW_UINT32 size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) return nullptr;
+  // Whatever malloc happens to give, a block never comes zeroed.
+  std::memset(block, 0xA5, size);
   std::lock_guard lock(gInstance->fMutex);
   gInstance->fBlocks.emplace(block, size);
   return block;
