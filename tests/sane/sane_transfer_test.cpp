@@ -203,6 +203,31 @@ TEST_F(SaneTransferTest, PaddedLinesKeepTheDevicesBytesPerRow) {
   EXPECT_EQ(strides.front(), (expected.width + 7) * 3u) << "the lost pixels stay in each row";
 }
 
+// Padded colour rows, of which 1 MiB holds no whole number.
+TEST_F(SaneTransferTest, ThePreferredBufferHoldsWholeRows) {
+  Configure({{"ppl-loss", "7"}, {"mode", "Color"}});
+  OpenManager();
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  StartTransfer();
+  TW_SETUPMEMXFER sizes{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &sizes), TWRC_SUCCESS);
+  std::vector<uint32_t> strides;
+  MemoryTransfer(sizes.Preferred, true, nullptr, &strides);
+  ASSERT_FALSE(strides.empty());
+  EXPECT_NE((1u << 20) % strides.front(), 0u) << "a row that 1 MiB holds tells nothing";
+  EXPECT_EQ(TW_UINT32{sizes.Preferred} % strides.front(), 0u) << sizes.Preferred;
+  EXPECT_GE(TW_UINT32{sizes.Preferred}, strides.front());
+}
+
+// The handle's block is larger than the Length the application offers.
+TEST_F(SaneTransferTest, MemoryStripsStayWithinTheLengthOfALargerBlock) {
+  Configure({{"mode", "Color"}});
+  OpenManager();
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  StartTransfer();
+  EXPECT_EQ(StripBeyondLength(1 << 16, 5000), "");
+}
+
 TEST_F(SaneTransferTest, TheFeederDeliversPagesUntilTheDeviceHasNoMore) {
   Configure({{"mode", "Gray"}});
   const Image expected = ReadWithLibsane("test:0", {});

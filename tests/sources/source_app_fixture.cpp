@@ -1,5 +1,6 @@
 #include "source_app_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "win/memory.h"
@@ -235,6 +236,37 @@ TW_IMAGEMEMXFER SourceApplicationTest::StripRequest(uint32_t bufferSize, HGLOBAL
   xfer.Memory = TW_MEMORY{TW_UINT32{TWMF_APPOWNS} | (handle ? TWMF_HANDLE : TWMF_POINTER),
                           bufferSize, handle ? static_cast<void*>(block) : pointer};
   return xfer;
+}
+
+std::string SourceApplicationTest::StripBeyondLength(uint32_t blockSize, uint32_t length) {
+  constexpr uint8_t kUntouched = 0xA5;
+  HGLOBAL block = GlobalAlloc(GHND, blockSize);
+  std::string breach;
+  TW_UINT16 rc = TWRC_SUCCESS;
+  while (rc == TWRC_SUCCESS && breach.empty()) {
+    std::memset(GlobalLock(block), kUntouched, blockSize);
+    GlobalUnlock(block);
+    TW_IMAGEMEMXFER xfer = StripRequest(length, block, nullptr);
+    rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) {
+      breach = "the transfer failed with " + std::to_string(rc);
+      break;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+    const bool beyond =
+        std::any_of(bytes + length, bytes + blockSize, [](uint8_t b) { return b != kUntouched; });
+    GlobalUnlock(block);
+    const uint64_t claimed = uint64_t{xfer.Rows} * xfer.BytesPerRow;
+    if (beyond || xfer.BytesWritten > length || claimed > length) {
+      breach = "the strip from row " + std::to_string(xfer.YOffset) + " of " +
+               std::to_string(xfer.Rows) + " rows of " + std::to_string(xfer.BytesPerRow) +
+               " bytes, " + std::to_string(xfer.BytesWritten) + " written, " +
+               (beyond ? "wrote" : "did not write") + " past the " + std::to_string(length) +
+               " bytes offered";
+    }
+  }
+  GlobalFree(block);
+  return breach;
 }
 
 Image SourceApplicationTest::NativeTransfer(TW_UINT16* rc) {

@@ -65,6 +65,10 @@ class SourceApplicationTest : public ::testing::Test {
   // A DAT_IMAGEMEMXFER request with every field "don't care" and the buffer
   // the application owns: the block's handle, or its locked `pointer`.
   static twain::TW_IMAGEMEMXFER StripRequest(uint32_t bufferSize, HGLOBAL block, void* pointer);
+  // DAT_IMAGEMEMXFER in state 6 until the image is done, each request with
+  // a block of `blockSize` bytes whose Length offers only `length` of them.
+  // The first strip that reaches past Length, or nothing.
+  std::string StripBeyondLength(uint32_t blockSize, uint32_t length);
   // A native transfer in state 6, its DIB read back and freed; the return
   // code in `rc`, else it must be TWRC_XFERDONE.
   Image NativeTransfer(twain::TW_UINT16* rc = nullptr);

@@ -81,6 +81,13 @@ TEST_F(VirtualScannerTest, MemoryStripsRespectTheBufferGiven) {
   }
 }
 
+// The handle's block is larger than the Length the application offers.
+TEST_F(VirtualScannerTest, MemoryStripsStayWithinTheLengthOfALargerBlock) {
+  Open(kSmall);
+  StartTransfer();
+  EXPECT_EQ(StripBeyondLength(1 << 16, 1000), "");
+}
+
 struct FileCase {
   const char* format;
   TW_UINT16 twff;
