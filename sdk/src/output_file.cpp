@@ -23,12 +23,12 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
     name = (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()) +
                                   "." + std::to_string(counter++)))
                .string();
-    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
       throw WriteError(SystemFailure(target, errno));
     }
   }
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = fdopen(fd, "w+b");
   if (file == nullptr) {
     const int error = errno;
     close(fd);

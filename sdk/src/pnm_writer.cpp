@@ -1,8 +1,9 @@
 #include "pnm_writer.h"
 
-#include <bit>
 #include <string>
 #include <vector>
+
+#include "sample_rows.h"
 
 namespace korvel::sdk {
 namespace {
@@ -33,13 +34,6 @@ void InvertLineart(std::span<const uint8_t> row, int width, std::vector<uint8_t>
   }
 }
 
-void BigEndianWords(std::span<const uint8_t> row, std::vector<uint8_t>& out) {
-  out.assign(row.begin(), row.end());
-  if constexpr (std::endian::native == std::endian::little) {
-    for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-  }
-}
-
 }  // namespace
 
 void WritePnm(const Page& page, ByteSink& sink) {
@@ -54,7 +48,7 @@ void WritePnm(const Page& page, ByteSink& sink) {
         break;
       case PixelLayout::Gray16:
       case PixelLayout::Rgb16:
-        BigEndianWords(row, converted);
+        BigEndianRow(page, y, converted);
         sink.Write(converted.data(), converted.size());
         break;
       case PixelLayout::Gray8:
