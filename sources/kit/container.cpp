@@ -23,6 +23,8 @@ size_t ItemSize(uint16_t itemType) {
     case TWTY_UINT32:
     case TWTY_FIX32:
       return 4;
+    case TWTY_FRAME:
+      return sizeof(TW_FRAME);
     case TWTY_STR32:
       return sizeof(TW_STR32);
     case TWTY_STR64:
@@ -36,9 +38,10 @@ size_t ItemSize(uint16_t itemType) {
   }
 }
 
-// Bytes of the item of a TW_ONEVALUE: numbers sit in the 32-bit Item.
+// Bytes of the item of a TW_ONEVALUE: numbers sit in the 32-bit Item,
+// strings and frames follow the item type whole.
 size_t OneValueItemSize(uint16_t itemType) {
-  return IsStringType(itemType) ? ItemSize(itemType) : sizeof(TW_UINT32);
+  return IsStringType(itemType) || itemType == TWTY_FRAME ? ItemSize(itemType) : sizeof(TW_UINT32);
 }
 
 template <class T>
@@ -111,6 +114,10 @@ void StoreNumber(uint16_t itemType, uint8_t* at, double value) {
 }
 
 CapValue LoadItem(uint16_t itemType, const uint8_t* at) {
+  if (itemType == TWTY_FRAME) {
+    const auto edge = [at](size_t i) { return LoadNumber(TWTY_FIX32, at + i * sizeof(TW_FIX32)); };
+    return CapValue(FrameValue{edge(0), edge(1), edge(2), edge(3)});
+  }
   if (!IsStringType(itemType)) return {LoadNumber(itemType, at), {}};
   const size_t size = ItemSize(itemType);
   const char* text = reinterpret_cast<const char*>(at);
@@ -118,6 +125,12 @@ CapValue LoadItem(uint16_t itemType, const uint8_t* at) {
 }
 
 void StoreItem(uint16_t itemType, uint8_t* at, const CapValue& value) {
+  if (itemType == TWTY_FRAME) {
+    const FrameValue& f = value.frame;
+    const double edges[] = {f.left, f.top, f.right, f.bottom};
+    for (size_t i = 0; i < 4; ++i) StoreNumber(TWTY_FIX32, at + i * sizeof(TW_FIX32), edges[i]);
+    return;
+  }
   if (!IsStringType(itemType)) return StoreNumber(itemType, at, value.number);
   const size_t size = ItemSize(itemType);
   std::memcpy(at, value.text.data(), std::min(value.text.size(), size - 1));
@@ -170,7 +183,7 @@ std::optional<Container> Parse(uint16_t conType, std::span<const uint8_t> bytes)
       return ReadItems(std::move(c), bytes, kArrayHeaderSize, count);
     }
     case TWON_RANGE:
-      if (bytes.size() < sizeof(TW_RANGE) || IsStringType(c.itemType)) return std::nullopt;
+      if (bytes.size() < sizeof(TW_RANGE) || !IsNumericType(c.itemType)) return std::nullopt;
       c.minValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, MinValue)]);
       c.maxValue = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, MaxValue)]);
       c.stepSize = LoadNumber(c.itemType, &bytes[offsetof(TW_RANGE, StepSize)]);
@@ -210,6 +223,10 @@ size_t ClaimedSize(uint16_t conType, const uint8_t* at) {
 
 Container Container::One(uint16_t itemType, double value) {
   return Container{TWON_ONEVALUE, itemType, {{value, {}}}};
+}
+
+Container Container::OneFrame(const FrameValue& frame) {
+  return Container{TWON_ONEVALUE, TWTY_FRAME, {CapValue(frame)}};
 }
 
 Container Container::Enumeration(uint16_t itemType, const std::vector<double>& items,

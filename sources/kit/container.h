@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sources/kit/entry_points.h"
@@ -13,10 +14,25 @@
 
 namespace korvel::source {
 
-// One item: numbers (FIX32 included) as double, strings as text.
+// A TW_FRAME item in the unit of ICAP_UNITS.
+struct FrameValue {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  friend bool operator==(const FrameValue&, const FrameValue&) = default;
+};
+
+// One item: numbers (FIX32 included) as double, strings as text, frames as
+// their four edges.
 struct CapValue {
+  CapValue() = default;
+  CapValue(double n, std::string t) : number(n), text(std::move(t)) {}
+  explicit CapValue(const FrameValue& f) : frame(f) {}
+
   double number = 0;
   std::string text;
+  FrameValue frame;
 };
 
 struct Container {
@@ -32,6 +48,7 @@ struct Container {
   double currentValue = 0;
 
   static Container One(uint16_t itemType, double value);
+  static Container OneFrame(const FrameValue& frame);
   // Current and default items are found by value; the first when absent.
   static Container Enumeration(uint16_t itemType, const std::vector<double>& items, double current,
                                double fallback);

@@ -20,13 +20,14 @@ constexpr uint16_t kDuplexNone = 0;
 constexpr uint16_t kDuplexOnePass = 1;
 
 // Every capability the source may answer, in CAP_SUPPORTEDCAPS order.
-constexpr std::array<uint16_t, 24> kCapabilities{
-    CAP_XFERCOUNT,           CAP_SUPPORTEDCAPS, CAP_INDICATORS,     CAP_UICONTROLLABLE,
-    CAP_DEVICEONLINE,        CAP_FEEDERENABLED, CAP_FEEDERLOADED,   CAP_DUPLEX,
-    CAP_DUPLEXENABLED,       ICAP_COMPRESSION,  ICAP_PIXELTYPE,     ICAP_UNITS,
-    ICAP_XFERMECH,           ICAP_PIXELFLAVOR,  ICAP_PLANARCHUNKY,  ICAP_BITDEPTH,
-    ICAP_XRESOLUTION,        ICAP_YRESOLUTION,  ICAP_PHYSICALWIDTH, ICAP_PHYSICALHEIGHT,
-    ICAP_UNDEFINEDIMAGESIZE, ICAP_BRIGHTNESS,   ICAP_CONTRAST,      ICAP_THRESHOLD};
+constexpr std::array<uint16_t, 26> kCapabilities{
+    CAP_XFERCOUNT,       CAP_SUPPORTEDCAPS,    CAP_INDICATORS,          CAP_UICONTROLLABLE,
+    CAP_DEVICEONLINE,    CAP_FEEDERENABLED,    CAP_FEEDERLOADED,        CAP_DUPLEX,
+    CAP_DUPLEXENABLED,   ICAP_COMPRESSION,     ICAP_PIXELTYPE,          ICAP_UNITS,
+    ICAP_XFERMECH,       ICAP_IMAGEFILEFORMAT, ICAP_PIXELFLAVOR,        ICAP_PLANARCHUNKY,
+    ICAP_BITDEPTH,       ICAP_XRESOLUTION,     ICAP_YRESOLUTION,        ICAP_PHYSICALWIDTH,
+    ICAP_PHYSICALHEIGHT, ICAP_FRAMES,          ICAP_UNDEFINEDIMAGESIZE, ICAP_BRIGHTNESS,
+    ICAP_CONTRAST,       ICAP_THRESHOLD};
 
 // Capabilities that only report.
 constexpr std::array<uint16_t, 7> kReadOnly{
@@ -119,7 +120,7 @@ std::optional<double> RequestedValue(const korvel::source::EntryPoints& memory,
 }  // namespace
 
 Capabilities::Capabilities(const korvel::source::EntryPoints& memory, ScanOptions& scan)
-    : fMemory(memory), fScan(scan) {
+    : fMemory(memory), fScan(scan), fDefaultFrame(scan.CurrentFrame()) {
   for (const uint16_t cap : kCapabilities) {
     if (const auto answer = Answer(cap)) {
       if (const auto now = CurrentOf(*answer)) fDefaults[cap] = *now;
@@ -140,6 +141,20 @@ double Capabilities::ToUnits(double inches, Axis) const {
 
 double Capabilities::FromUnits(double length, Axis axis) const {
   return length / ToUnits(1.0, axis);
+}
+
+std::optional<korvel::source::FrameValue> Capabilities::FrameInUnits(
+    const std::optional<Frame>& frame) const {
+  if (!frame) return std::nullopt;
+  return korvel::source::FrameValue{
+      ToUnits(frame->left, Axis::horizontal), ToUnits(frame->top, Axis::vertical),
+      ToUnits(frame->right, Axis::horizontal), ToUnits(frame->bottom, Axis::vertical)};
+}
+
+Reply Capabilities::SetFrameInUnits(const korvel::source::FrameValue& f) {
+  return FromTaken(fScan.SetFrame(
+      Frame{FromUnits(f.left, Axis::horizontal), FromUnits(f.top, Axis::vertical),
+            FromUnits(f.right, Axis::horizontal), FromUnits(f.bottom, Axis::vertical)}));
 }
 
 std::optional<Container> Capabilities::Answer(uint16_t cap) const {
@@ -181,6 +196,14 @@ std::optional<Container> Capabilities::Answer(uint16_t cap) const {
       return Fixed({TWUN_INCHES, TWUN_CENTIMETERS, TWUN_MILLIMETERS}, fUnits);
     case ICAP_XFERMECH:
       return Fixed({TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}, fXferMech);
+    case ICAP_IMAGEFILEFORMAT:
+      return Fixed({korvel::source::kFileFormats.begin(), korvel::source::kFileFormats.end()},
+                   fFileFormat);
+    case ICAP_FRAMES: {
+      const auto frame = FrameInUnits(fScan.CurrentFrame());
+      if (!frame) return std::nullopt;
+      return Container::OneFrame(*frame);
+    }
     case ICAP_PIXELTYPE: {
       const auto types = fScan.PixelTypes();
       if (types.empty()) return std::nullopt;
@@ -238,6 +261,9 @@ Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
     int32_t support = kQueryGet | kQueryGetCurrent | kQueryGetDefault;
     if (Writable(cap)) support |= kQuerySet | kQueryReset;
     shown = Container::One(TWTY_INT32, support);
+  } else if (cap == ICAP_FRAMES) {
+    const auto initial = FrameInUnits(fDefaultFrame);
+    if (msg == MSG_GETDEFAULT && initial) shown = Container::OneFrame(*initial);
   } else if (answer->conType != TWON_ARRAY && msg != MSG_GET) {
     const auto fallback = fDefaults.find(cap);
     const auto now = CurrentOf(*answer);
@@ -253,6 +279,7 @@ Reply Capabilities::Set(const TW_CAPABILITY& capability) {
   const uint16_t cap = capability.Cap;
   if (!Answer(cap)) return Reply::Failure(TWCC_CAPUNSUPPORTED);
   if (!Writable(cap)) return Reply::Failure(TWCC_CAPBADOPERATION);
+  if (cap == ICAP_FRAMES) return SetFrames(capability);
   const auto value = RequestedValue(fMemory, capability);
   if (!value) return Reply::Failure(TWCC_BADVALUE);
   return Apply(cap, *value);
@@ -263,11 +290,22 @@ Reply Capabilities::Reset(TW_CAPABILITY& capability) {
   if (!Answer(cap)) return Reply::Failure(TWCC_CAPUNSUPPORTED);
   if (!Writable(cap)) return Reply::Failure(TWCC_CAPBADOPERATION);
   const auto fallback = fDefaults.find(cap);
-  if (fallback != fDefaults.end()) {
+  if (cap == ICAP_FRAMES && fDefaultFrame) {
+    fScan.SetFrame(*fDefaultFrame);
+  } else if (fallback != fDefaults.end()) {
     const Reply applied = Apply(cap, fallback->second);
     if (applied.rc == TWRC_FAILURE) return applied;
   }
   return Get(MSG_GET, capability);
+}
+
+// The one frame the device scans, as DAT_IMAGELAYOUT sets it.
+Reply Capabilities::SetFrames(const TW_CAPABILITY& capability) {
+  const auto c = korvel::source::ReadContainer(fMemory, capability);
+  if (!c || c->conType != TWON_ONEVALUE || c->itemType != TWTY_FRAME) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
+  return SetFrameInUnits(c->items.front().frame);
 }
 
 Reply Capabilities::Apply(uint16_t cap, double value) {
@@ -303,6 +341,13 @@ Reply Capabilities::Apply(uint16_t cap, double value) {
     case ICAP_XFERMECH:
       if (!among({TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY})) return Reply::Failure(TWCC_BADVALUE);
       fXferMech = static_cast<uint16_t>(value);
+      return Reply::Success();
+    case ICAP_IMAGEFILEFORMAT:
+      if (!korvel::source::IsFileFormat(static_cast<uint16_t>(value)) ||
+          value != static_cast<uint16_t>(value)) {
+        return Reply::Failure(TWCC_BADVALUE);
+      }
+      fFileFormat = static_cast<uint16_t>(value);
       return Reply::Success();
     case ICAP_PIXELTYPE:
       return FromTaken(fScan.SetPixelType(static_cast<uint16_t>(value)));

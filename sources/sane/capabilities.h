@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "sources/kit/container.h"
+#include "sources/kit/file_formats.h"
 #include "sources/kit/reply.h"
 #include "sources/sane/scan_options.h"
 
@@ -29,6 +30,14 @@ class Capabilities {
   Reply Reset(twain::TW_CAPABILITY& capability);
 
   int32_t TransferCount() const { return fXferCount; }
+  // The format of a file transfer, shared with DAT_SETUPFILEXFER.
+  uint16_t FileFormat() const { return fFileFormat; }
+  void SetFileFormat(uint16_t format) { fFileFormat = format; }
+  // The frame the device held at opening, in inches.
+  const std::optional<Frame>& DefaultFrame() const { return fDefaultFrame; }
+  // The frame of DAT_IMAGELAYOUT and ICAP_FRAMES, in the unit of ICAP_UNITS.
+  std::optional<korvel::source::FrameValue> FrameInUnits(const std::optional<Frame>& frame) const;
+  Reply SetFrameInUnits(const korvel::source::FrameValue& frame);
 
   // Lengths between inches and the unit of ICAP_UNITS.
   double ToUnits(double inches, Axis axis) const;
@@ -40,6 +49,7 @@ class Capabilities {
   std::optional<Container> Answer(uint16_t cap) const;
   std::optional<double> CurrentOf(const Container& answer) const;
   Reply Apply(uint16_t cap, double value);
+  Reply SetFrames(const twain::TW_CAPABILITY& capability);
   bool Writable(uint16_t cap) const;
 
   const korvel::source::EntryPoints& fMemory;
@@ -49,6 +59,8 @@ class Capabilities {
   uint16_t fUnits = twain::TWUN_INCHES;
   bool fIndicators = true;
   bool fDuplexWanted = false;
+  uint16_t fFileFormat = korvel::source::kDefaultFileFormat;
+  std::optional<Frame> fDefaultFrame;
   std::map<uint16_t, double> fDefaults;
 };
 

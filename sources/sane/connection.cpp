@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "sources/kit/file_formats.h"
 #include "sources/kit/posix_path.h"
 #include "sources/kit/status_utf8.h"
 #include "sources/kit/triplet_states.h"
@@ -70,7 +71,6 @@ Connection::Connection(const TW_IDENTITY& application, const TW_IDENTITY& source
       fOptions(fHandle->Get()),
       fScan(fOptions, fHandle->Get()),
       fCapabilities(fEntryPoints, fScan),
-      fDefaultFrame(fScan.CurrentFrame()),
       fFileName(kDefaultFileName) {}
 
 Connection::~Connection() { Disable(); }
@@ -189,22 +189,23 @@ Reply Connection::SetupFile(uint16_t msg, void* data) {
   auto& setup = *static_cast<TW_SETUPFILEXFER*>(data);
   if (msg == MSG_SET) {
     const size_t length = strnlen(setup.FileName, sizeof setup.FileName);
-    if (length == 0 || length == sizeof setup.FileName || !IsWritableFormat(setup.Format)) {
+    if (length == 0 || length == sizeof setup.FileName ||
+        !korvel::source::IsFileFormat(setup.Format)) {
       return Reply::Failure(TWCC_BADVALUE);
     }
     fFileName.assign(setup.FileName, length);
-    fFileFormat = setup.Format;
+    fCapabilities.SetFileFormat(setup.Format);
     return Reply::Success();
   }
   if (msg == MSG_RESET) {
     fFileName = kDefaultFileName;
-    fFileFormat = TWFF_BMP;
+    fCapabilities.SetFileFormat(korvel::source::kDefaultFileFormat);
   }
   const bool fallback = msg == MSG_GETDEFAULT;
   const std::string name = fallback ? kDefaultFileName : fFileName;
   std::memset(setup.FileName, 0, sizeof setup.FileName);
   std::memcpy(setup.FileName, name.data(), std::min(name.size(), sizeof setup.FileName - 1));
-  setup.Format = fallback ? TWFF_BMP : fFileFormat;
+  setup.Format = fallback ? korvel::source::kDefaultFileFormat : fCapabilities.FileFormat();
   setup.VRefNum = 0;
   return Reply::Success();
 }
@@ -332,28 +333,17 @@ Reply Connection::ImageLayout(uint16_t msg, void* data) {
   Reply reply = Reply::Success();
   if (msg == MSG_SET) {
     const TW_FRAME& f = layout.Frame;
-    const Frame wanted{fCapabilities.FromUnits(FromFix32(f.Left), Axis::horizontal),
-                       fCapabilities.FromUnits(FromFix32(f.Top), Axis::vertical),
-                       fCapabilities.FromUnits(FromFix32(f.Right), Axis::horizontal),
-                       fCapabilities.FromUnits(FromFix32(f.Bottom), Axis::vertical)};
-    switch (fScan.SetFrame(wanted)) {
-      case Taken::refused:
-        return Reply::Failure(TWCC_BADVALUE);
-      case Taken::changed:
-        reply = Reply::Code(TWRC_CHECKSTATUS);
-        break;
-      case Taken::exact:
-        break;
-    }
-  } else if (msg == MSG_RESET && fDefaultFrame) {
-    fScan.SetFrame(*fDefaultFrame);
+    reply = fCapabilities.SetFrameInUnits(korvel::source::FrameValue{
+        FromFix32(f.Left), FromFix32(f.Top), FromFix32(f.Right), FromFix32(f.Bottom)});
+    if (reply.rc == TWRC_FAILURE) return reply;
+  } else if (msg == MSG_RESET && fCapabilities.DefaultFrame()) {
+    fScan.SetFrame(*fCapabilities.DefaultFrame());
   }
-  const std::optional<Frame> shown = msg == MSG_GETDEFAULT ? fDefaultFrame : fScan.CurrentFrame();
+  const auto shown = fCapabilities.FrameInUnits(msg == MSG_GETDEFAULT ? fCapabilities.DefaultFrame()
+                                                                      : fScan.CurrentFrame());
   if (!shown) return Reply::Failure(TWCC_BADPROTOCOL);
-  layout.Frame = TW_FRAME{ToFix32(fCapabilities.ToUnits(shown->left, Axis::horizontal)),
-                          ToFix32(fCapabilities.ToUnits(shown->top, Axis::vertical)),
-                          ToFix32(fCapabilities.ToUnits(shown->right, Axis::horizontal)),
-                          ToFix32(fCapabilities.ToUnits(shown->bottom, Axis::vertical))};
+  layout.Frame = TW_FRAME{ToFix32(shown->left), ToFix32(shown->top), ToFix32(shown->right),
+                          ToFix32(shown->bottom)};
   layout.DocumentNumber = 1;
   layout.PageNumber = static_cast<TW_UINT32>(fPagesEnded + 1);
   layout.FrameNumber = 1;
@@ -392,7 +382,7 @@ Reply Connection::FileTransfer(uint16_t, void*) {
   ImageTransfer* image = nullptr;
   const Reply started = CurrentImage(image);
   if (image == nullptr) return started;
-  const Reply reply = image->File(korvel::source::PosixPath(fFileName), fFileFormat);
+  const Reply reply = image->File(korvel::source::PosixPath(fFileName), fCapabilities.FileFormat());
   AfterTransfer(reply);
   return reply;
 }

@@ -90,7 +90,6 @@ class Connection {
   OptionSet fOptions;
   ScanOptions fScan;
   Capabilities fCapabilities;
-  std::optional<Frame> fDefaultFrame;
   int fState = 4;
   uint16_t fLastCondition = 0;
   std::string fLastReason;
@@ -99,7 +98,6 @@ class Connection {
   bool fSettingsOnly = false;
   std::unique_ptr<SourceDialog> fDialog;
   std::string fFileName;
-  uint16_t fFileFormat = twain::TWFF_BMP;
   // The batch: pages ended so far, the image under way, the page started
   // ahead when the application ended the last image.
   int32_t fPagesEnded = 0;

@@ -172,10 +172,6 @@ std::optional<std::string> WriteJpeg(const CollectedImage& image, const std::str
 
 }  // namespace
 
-bool IsWritableFormat(uint16_t twff) {
-  return twff == TWFF_BMP || twff == TWFF_TIFF || twff == TWFF_PNG || twff == TWFF_JFIF;
-}
-
 std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
                                           const std::string& path) {
   switch (twff) {

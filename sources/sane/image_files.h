@@ -12,8 +12,6 @@
 
 namespace ksane {
 
-bool IsWritableFormat(uint16_t twff);
-
 // The error text, or nothing when the file was written.
 std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
                                           const std::string& path);

@@ -23,6 +23,13 @@ constexpr double kTolerance = 0.5 / 65536;
 
 bool Same(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
+// Edges kept in inches come back in other units up to two steps apart.
+bool Same(const korvel::source::FrameValue& a, const korvel::source::FrameValue& b) {
+  const auto near = [](double x, double y) { return std::fabs(x - y) < 4 * kTolerance; };
+  return near(a.left, b.left) && near(a.top, b.top) && near(a.right, b.right) &&
+         near(a.bottom, b.bottom);
+}
+
 uint32_t IndexOf(const std::vector<double>& items, double value) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (Same(items[i], value)) return static_cast<uint32_t>(i);
@@ -30,10 +37,18 @@ uint32_t IndexOf(const std::vector<double>& items, double value) {
   return 0;
 }
 
+std::string FixText(double value) {
+  return Fix32Text(static_cast<int32_t>(std::llround(value * 65536)));
+}
+
 std::string ValueText(uint16_t itemType, const CapValue& value) {
   if (IsStringType(itemType)) return value.text;
-  if (itemType == TWTY_FIX32)
-    return Fix32Text(static_cast<int32_t>(std::llround(value.number * 65536)));
+  if (itemType == TWTY_FRAME) {
+    const korvel::source::FrameValue& f = value.frame;
+    return FixText(f.left) + ' ' + FixText(f.top) + ' ' + FixText(f.right) + ' ' +
+           FixText(f.bottom);
+  }
+  if (itemType == TWTY_FIX32) return FixText(value.number);
   return std::to_string(static_cast<int64_t>(value.number));
 }
 
@@ -185,6 +200,14 @@ Reply Capabilities::Apply(const CapabilityRow& row, const CapValue& value) {
   if (IsStringType(row.itemType)) {
     return row.set(fSettings, value) ? Reply::Success() : Reply::Failure(TWCC_BADVALUE);
   }
+  if (row.itemType == TWTY_FRAME) {
+    // The device keeps a frame inside its area: what it kept tells the rounding.
+    Settings changed = fSettings;
+    if (!row.set(changed, value)) return Reply::Failure(TWCC_BADVALUE);
+    fSettings = changed;
+    return Same(row.get(fSettings).frame, value.frame) ? Reply::Success()
+                                                       : Reply::Code(TWRC_CHECKSTATUS);
+  }
   const auto accepted = Accept(row, ChoicesOf(row), value.number);
   if (!accepted) return Reply::Failure(TWCC_BADVALUE);
   Settings changed = fSettings;
@@ -262,10 +285,13 @@ Reply Capabilities::Set(const TW_CAPABILITY& capability, JournalLine& line) {
   if (std::ranges::find(fProfile.ignoredSets, row->cap) != fProfile.ignoredSets.end()) {
     return Reply::Success();
   }
+  const bool frame = row->itemType == TWTY_FRAME;
   if (!c || IsStringType(c->itemType) != IsStringType(row->itemType) ||
-      !(IsStringType(c->itemType) || IsNumericType(c->itemType))) {
+      (c->itemType == TWTY_FRAME) != frame ||
+      !(IsStringType(c->itemType) || IsNumericType(c->itemType) || frame)) {
     return Reply::Failure(TWCC_BADVALUE);
   }
+  if (frame && c->conType != TWON_ONEVALUE) return Reply::Failure(TWCC_BADVALUE);
   switch (c->conType) {
     case TWON_ONEVALUE:
       return Apply(*row, c->items.front());
@@ -291,8 +317,9 @@ Reply Capabilities::Reset(TW_CAPABILITY& capability) {
 
 std::vector<std::pair<uint16_t, CapValue>> Capabilities::CurrentValues() const {
   std::vector<std::pair<uint16_t, CapValue>> values;
+  // The frame is kept on a line of its own.
   for (const CapabilityRow& row : fRows) {
-    if (row.set) values.emplace_back(row.cap, row.get(fSettings));
+    if (row.set && row.itemType != TWTY_FRAME) values.emplace_back(row.cap, row.get(fSettings));
   }
   return values;
 }

@@ -239,6 +239,32 @@ CapabilityRow FeederEnabled(const DeviceProfile& p) {
                        {}};
 }
 
+korvel::source::FrameValue FrameValueOf(const Frame& f) {
+  return {f.left.ToDouble(), f.top.ToDouble(), f.right.ToDouble(), f.bottom.ToDouble()};
+}
+
+// The frame of DAT_IMAGELAYOUT, kept inside the area as there.
+CapabilityRow Frames(const DeviceProfile& p) {
+  return CapabilityRow{
+      ICAP_FRAMES,
+      TWTY_FRAME,
+      Shape::oneValue,
+      {},
+      [](const Settings& s) { return CapValue(FrameValueOf(FrameToUnits(s, s.frame))); },
+      [&p](Settings& s, const CapValue& v) {
+        const Frame wanted{Fixed::FromDouble(v.frame.left), Fixed::FromDouble(v.frame.top),
+                           Fixed::FromDouble(v.frame.right), Fixed::FromDouble(v.frame.bottom)};
+        const auto kept = Clamped(FrameFromUnits(s, wanted), ScanArea(p, s));
+        if (!kept) return false;
+        s.frame = *kept;
+        s.supportedSize = TWSS_NONE;
+        return true;
+      },
+      [&p](const Settings& s) {
+        return CapValue(FrameValueOf(FrameToUnits(s, ResetFrame(p, s))));
+      }};
+}
+
 CapabilityRow AcceptedWhen(CapabilityRow row, std::function<bool(double)> accepted) {
   auto store = row.set;
   row.set = [store, accepted](Settings& s, const CapValue& v) {
@@ -336,8 +362,9 @@ std::vector<CapabilityRow> CapabilityRows(const DeviceProfile& p) {
     rows.push_back(Bool(CAP_DOUBLEFEEDDETECTION, &Settings::doubleFeedDetection));
   }
   if (p.duplex != Duplex::none) rows.push_back(Bool(CAP_DUPLEXENABLED, &Settings::duplexEnabled));
-  // After the feeder: the standard sizes depend on the area it selects.
+  // After the feeder: the standard sizes and the frame depend on the area it selects.
   rows.push_back(SupportedSizes(p));
+  rows.push_back(Frames(p));
 
   std::erase_if(rows, [&p](const CapabilityRow& row) { return p.Refuses(row.cap); });
   return rows;

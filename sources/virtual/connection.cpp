@@ -33,16 +33,6 @@ std::string FrameText(const TW_FRAME& f) {
          Fix32Text(Fixed::FromTwain(f.Bottom).raw);
 }
 
-// The frame kept inside the area; nothing when nothing of it is left.
-std::optional<Frame> Clamped(const Frame& frame, const Frame& area) {
-  const Frame f{std::clamp(frame.left, area.left, area.right),
-                std::clamp(frame.top, area.top, area.bottom),
-                std::clamp(frame.right, area.left, area.right),
-                std::clamp(frame.bottom, area.top, area.bottom)};
-  if (f.right <= f.left || f.bottom <= f.top) return std::nullopt;
-  return f;
-}
-
 template <size_t N>
 void CopyText(char (&field)[N], const std::string& text) {
   std::memset(field, 0, N);
@@ -374,31 +364,26 @@ Reply Connection::ImageInfo(uint16_t, void* data, JournalLine& line) {
 
 Reply Connection::ImageLayout(uint16_t msg, void* data, JournalLine& line) {
   auto& layout = *static_cast<TW_IMAGELAYOUT*>(data);
-  const Frame area = ScanArea(fProfile, fSettings);
   Reply reply = Reply::Success();
   if (msg == MSG_SET) {
     line.Add("frame", FrameText(layout.Frame));
-    const Frame wanted{FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Left), Axis::horizontal),
-                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Top), Axis::vertical),
-                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Right), Axis::horizontal),
-                       FromUnits(fSettings, Fixed::FromTwain(layout.Frame.Bottom), Axis::vertical)};
-    const std::optional<Frame> kept = Clamped(wanted, area);
+    const Frame wanted = FrameFromUnits(
+        fSettings,
+        Frame{Fixed::FromTwain(layout.Frame.Left), Fixed::FromTwain(layout.Frame.Top),
+              Fixed::FromTwain(layout.Frame.Right), Fixed::FromTwain(layout.Frame.Bottom)});
+    const std::optional<Frame> kept = Clamped(wanted, ScanArea(fProfile, fSettings));
     if (!kept) return Reply::Failure(TWCC_BADVALUE);
     fSettings.frame = *kept;
     fSettings.supportedSize = TWSS_NONE;
     if (*kept != wanted) reply = Reply::Code(TWRC_CHECKSTATUS);
   } else if (msg == MSG_RESET) {
-    fSettings.frame = Clamped(fProfile.InitialFrame(fSettings.feederEnabled), area).value_or(area);
+    fSettings.frame = ResetFrame(fProfile, fSettings);
     fSettings.supportedSize = TWSS_NONE;
   }
-  const Frame shown =
-      msg == MSG_GETDEFAULT
-          ? Clamped(fProfile.InitialFrame(fSettings.feederEnabled), area).value_or(area)
-          : fSettings.frame;
-  layout.Frame = TW_FRAME{ToUnits(fSettings, shown.left, Axis::horizontal).ToTwain(),
-                          ToUnits(fSettings, shown.top, Axis::vertical).ToTwain(),
-                          ToUnits(fSettings, shown.right, Axis::horizontal).ToTwain(),
-                          ToUnits(fSettings, shown.bottom, Axis::vertical).ToTwain()};
+  const Frame shown = FrameToUnits(
+      fSettings, msg == MSG_GETDEFAULT ? ResetFrame(fProfile, fSettings) : fSettings.frame);
+  layout.Frame = TW_FRAME{shown.left.ToTwain(), shown.top.ToTwain(), shown.right.ToTwain(),
+                          shown.bottom.ToTwain()};
   layout.DocumentNumber = 1;
   layout.PageNumber = static_cast<TW_UINT32>(std::max(1, fImageNumber));
   layout.FrameNumber = 1;

@@ -1,5 +1,7 @@
 #include "sources/virtual/units.h"
 
+#include <algorithm>
+
 #include "twain/protocol/twain_protocol.h"
 
 namespace vscan {
@@ -47,6 +49,33 @@ Fixed FromUnits(const Settings& settings, Fixed length, Axis axis) {
     default:
       return Fixed::FromDouble(length.ToDouble() / PerInch(settings.units));
   }
+}
+
+Frame FrameToUnits(const Settings& settings, const Frame& f) {
+  return Frame{
+      ToUnits(settings, f.left, Axis::horizontal), ToUnits(settings, f.top, Axis::vertical),
+      ToUnits(settings, f.right, Axis::horizontal), ToUnits(settings, f.bottom, Axis::vertical)};
+}
+
+Frame FrameFromUnits(const Settings& settings, const Frame& f) {
+  return Frame{FromUnits(settings, f.left, Axis::horizontal),
+               FromUnits(settings, f.top, Axis::vertical),
+               FromUnits(settings, f.right, Axis::horizontal),
+               FromUnits(settings, f.bottom, Axis::vertical)};
+}
+
+std::optional<Frame> Clamped(const Frame& frame, const Frame& area) {
+  const Frame f{std::clamp(frame.left, area.left, area.right),
+                std::clamp(frame.top, area.top, area.bottom),
+                std::clamp(frame.right, area.left, area.right),
+                std::clamp(frame.bottom, area.top, area.bottom)};
+  if (f.right <= f.left || f.bottom <= f.top) return std::nullopt;
+  return f;
+}
+
+Frame ResetFrame(const DeviceProfile& profile, const Settings& settings) {
+  const Frame area = ScanArea(profile, settings);
+  return Clamped(profile.InitialFrame(settings.feederEnabled), area).value_or(area);
 }
 
 }  // namespace vscan

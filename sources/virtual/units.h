@@ -1,6 +1,8 @@
 // Lengths in the unit of ICAP_UNITS; the source keeps them in inches.
 #pragma once
 
+#include <optional>
+
 #include "sources/virtual/settings.h"
 
 namespace vscan {
@@ -9,5 +11,12 @@ enum class Axis { horizontal, vertical };
 
 Fixed ToUnits(const Settings& settings, Fixed inches, Axis axis);
 Fixed FromUnits(const Settings& settings, Fixed length, Axis axis);
+Frame FrameToUnits(const Settings& settings, const Frame& inches);
+Frame FrameFromUnits(const Settings& settings, const Frame& length);
+
+// The frame kept inside the area; nothing when nothing of it is left.
+std::optional<Frame> Clamped(const Frame& frame, const Frame& area);
+// The frame a reset goes back to: the device's initial one, inside the area.
+Frame ResetFrame(const DeviceProfile& profile, const Settings& settings);
 
 }  // namespace vscan

@@ -96,6 +96,34 @@ int32_t StandardApplicationTest::Current(TW_UINT16 cap) {
   return value;
 }
 
+TW_UINT16 StandardApplicationTest::GetContainer(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16& conType,
+                                                std::vector<uint8_t>& bytes) {
+  TW_CAPABILITY capability{cap, TWON_DONTCARE16, nullptr};
+  const TW_UINT16 rc = Ds(DG_CONTROL, DAT_CAPABILITY, msg, &capability);
+  if (rc != TWRC_SUCCESS && rc != TWRC_CHECKSTATUS) return rc;
+  EXPECT_TRUE(fManager->Owns(capability.hContainer));
+  if (!fManager->Owns(capability.hContainer)) return TWRC_FAILURE;
+  const TW_ENTRYPOINT points = fManager->EntryPoint();
+  const auto* at = static_cast<const uint8_t*>(points.DSM_MemLock(capability.hContainer));
+  bytes.assign(at, at + fManager->BlockSize(capability.hContainer));
+  conType = capability.ConType;
+  points.DSM_MemUnlock(capability.hContainer);
+  points.DSM_MemFree(capability.hContainer);
+  return rc;
+}
+
+TW_UINT16 StandardApplicationTest::SetContainer(TW_UINT16 cap, TW_UINT16 conType,
+                                                const std::vector<uint8_t>& bytes) {
+  const TW_ENTRYPOINT points = fManager->EntryPoint();
+  TW_HANDLE block = points.DSM_MemAllocate(static_cast<TW_UINT32>(bytes.size()));
+  std::memcpy(points.DSM_MemLock(block), bytes.data(), bytes.size());
+  points.DSM_MemUnlock(block);
+  TW_CAPABILITY capability{cap, conType, block};
+  const TW_UINT16 rc = Ds(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+  points.DSM_MemFree(block);
+  return rc;
+}
+
 TW_UINT16 StandardApplicationTest::MemoryTransfer(TW_UINT32 bufferSize, const StripReader& strip) {
   const TW_ENTRYPOINT points = fManager->EntryPoint();
   TW_HANDLE buffer = points.DSM_MemAllocate(bufferSize);

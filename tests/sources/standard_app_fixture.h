@@ -36,6 +36,11 @@ class StandardApplicationTest : public ::testing::Test {
   // The current value of a 16-bit or FIX32 whole-number capability, read
   // from a block of the manager.
   int32_t Current(twain::TW_UINT16 cap);
+  // A container's bytes and type, through blocks of the manager.
+  twain::TW_UINT16 GetContainer(twain::TW_UINT16 cap, twain::TW_UINT16 msg,
+                                twain::TW_UINT16& conType, std::vector<uint8_t>& bytes);
+  twain::TW_UINT16 SetContainer(twain::TW_UINT16 cap, twain::TW_UINT16 conType,
+                                const std::vector<uint8_t>& bytes);
   // DAT_IMAGEMEMXFER into a buffer of the manager's memory until the image
   // is done, each strip handed to `strip` with its bytes; the last return code.
   using StripReader = std::function<void(const twain::TW_IMAGEMEMXFER&, const uint8_t*)>;

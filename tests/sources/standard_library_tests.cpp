@@ -1,8 +1,10 @@
 #include "standard_library_tests.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "win/message.h"
 #include "win/window.h"
@@ -157,6 +159,124 @@ TEST_P(StandardLibraryTest, ANoticeOfAnEarlierEnablingIsIgnored) {
   EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
   EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
   DestroyWindow(window);
+}
+
+namespace {
+
+template <class T>
+T Load(const std::vector<uint8_t>& bytes, size_t at) {
+  T value{};
+  if (at + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+double Inches(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
+
+TW_FIX32 Fix(double value) {
+  const auto raw = static_cast<int32_t>(std::lround(value * 65536));
+  return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
+}
+
+bool SameFrame(const TW_FRAME& a, const TW_FRAME& b) {
+  const auto near = [](const TW_FIX32& x, const TW_FIX32& y) {
+    return std::fabs(Inches(x) - Inches(y)) < 1e-4;
+  };
+  return near(a.Left, b.Left) && near(a.Top, b.Top) && near(a.Right, b.Right) &&
+         near(a.Bottom, b.Bottom);
+}
+
+std::vector<uint8_t> OneFrame(const TW_FRAME& frame) {
+  std::vector<uint8_t> bytes(sizeof(TW_UINT16) + sizeof frame);
+  const TW_UINT16 type = TWTY_FRAME;
+  std::memcpy(bytes.data(), &type, sizeof type);
+  std::memcpy(bytes.data() + sizeof type, &frame, sizeof frame);
+  return bytes;
+}
+
+}  // namespace
+
+// ICAP_IMAGEFILEFORMAT is the format of DAT_SETUPFILEXFER, both ways.
+TEST_P(StandardLibraryTest, OffersTheFileFormatsItWritesAsTheFileSetupsFormat) {
+  OpenSource(GetParam().file);
+  TW_UINT16 conType = 0;
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(GetContainer(ICAP_IMAGEFILEFORMAT, MSG_GET, conType, bytes), TWRC_SUCCESS);
+  ASSERT_EQ(conType, TWON_ENUMERATION);
+  EXPECT_EQ(Load<TW_UINT16>(bytes, 0), TWTY_UINT16);
+  const auto count = Load<TW_UINT32>(bytes, offsetof(TW_ENUMERATION, NumItems));
+  std::vector<TW_UINT16> formats;
+  for (TW_UINT32 i = 0; i < count; ++i)
+    formats.push_back(Load<TW_UINT16>(bytes, kEnumerationHeaderSize + i * sizeof(TW_UINT16)));
+  EXPECT_EQ(formats, (std::vector<TW_UINT16>{TWFF_BMP, TWFF_TIFF, TWFF_PNG, TWFF_JFIF}));
+  EXPECT_EQ(Load<TW_UINT32>(bytes, offsetof(TW_ENUMERATION, CurrentIndex)), 0u);
+  EXPECT_EQ(Current(ICAP_IMAGEFILEFORMAT), TWFF_BMP);
+
+  ASSERT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_PNG), TWRC_SUCCESS);
+  TW_SETUPFILEXFER setup{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(setup.Format, TWFF_PNG);
+  std::strcpy(setup.FileName, "page.tif");
+  setup.Format = TWFF_TIFF;
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+  EXPECT_EQ(Current(ICAP_IMAGEFILEFORMAT), TWFF_TIFF);
+
+  EXPECT_EQ(SetOne(ICAP_IMAGEFILEFORMAT, TWTY_UINT16, TWFF_PICT), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  EXPECT_EQ(Current(ICAP_IMAGEFILEFORMAT), TWFF_TIFF);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
+}
+
+// ICAP_FRAMES is one frame, the frame of DAT_IMAGELAYOUT, both ways.
+TEST_P(StandardLibraryTest, FramesIsTheOneFrameOfTheImageLayout) {
+  OpenSource(GetParam().file);
+  const auto frames = [this](TW_UINT16 msg) {
+    TW_UINT16 conType = 0;
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(GetContainer(ICAP_FRAMES, msg, conType, bytes), TWRC_SUCCESS) << msg;
+    EXPECT_EQ(conType, TWON_ONEVALUE);
+    EXPECT_EQ(Load<TW_UINT16>(bytes, 0), TWTY_FRAME);
+    return Load<TW_FRAME>(bytes, sizeof(TW_UINT16));
+  };
+  const auto layout = [this] {
+    TW_IMAGELAYOUT l{};
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &l), TWRC_SUCCESS);
+    return l.Frame;
+  };
+  const TW_FRAME initial = layout();
+  EXPECT_TRUE(SameFrame(frames(MSG_GET), initial));
+  EXPECT_TRUE(SameFrame(frames(MSG_GETDEFAULT), initial));
+
+  // Centimetres, so that both edges are whole steps of every device.
+  ASSERT_EQ(SetOne(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS), TWRC_SUCCESS);
+  const TW_FRAME small{Fix(1), Fix(2), Fix(5), Fix(7)};
+  ASSERT_EQ(SetContainer(ICAP_FRAMES, TWON_ONEVALUE, OneFrame(small)), TWRC_SUCCESS);
+  EXPECT_TRUE(SameFrame(layout(), small));
+  EXPECT_TRUE(SameFrame(frames(MSG_GETCURRENT), small));
+
+  TW_IMAGELAYOUT set{};
+  set.Frame = TW_FRAME{Fix(0), Fix(0), Fix(4), Fix(3)};
+  ASSERT_EQ(Ds(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &set), TWRC_SUCCESS);
+  EXPECT_TRUE(SameFrame(frames(MSG_GETCURRENT), set.Frame));
+
+  // Beyond the glass: kept inside it, and said so.
+  const TW_FRAME huge{Fix(0), Fix(0), Fix(5000), Fix(5000)};
+  ASSERT_EQ(SetContainer(ICAP_FRAMES, TWON_ONEVALUE, OneFrame(huge)), TWRC_CHECKSTATUS);
+  const TW_FRAME kept = frames(MSG_GETCURRENT);
+  EXPECT_LT(Inches(kept.Right), 5000);
+  EXPECT_GT(Inches(kept.Right), 0);
+  EXPECT_TRUE(SameFrame(layout(), kept));
+
+  // Nothing left of an empty frame: refused, the frame as it was.
+  const TW_FRAME empty{Fix(2), Fix(2), Fix(2), Fix(3)};
+  EXPECT_EQ(SetContainer(ICAP_FRAMES, TWON_ONEVALUE, OneFrame(empty)), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  EXPECT_TRUE(SameFrame(layout(), kept));
+
+  TW_CAPABILITY reset{ICAP_FRAMES, TWON_DONTCARE16, nullptr};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &reset), TWRC_SUCCESS);
+  fManager->EntryPoint().DSM_MemFree(reset.hContainer);
+  EXPECT_TRUE(SameFrame(layout(), frames(MSG_GETDEFAULT)));
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
 }
 
 TEST_P(StandardEntryPointTest, IsRefusedWithItsConditionCode) {
