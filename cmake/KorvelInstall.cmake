@@ -23,11 +23,12 @@ function(korvel_install_windir_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${KORVEL_INSTALL_WINDIR})
 endfunction()
 
-# A data source library in twain_32/. Copied elsewhere (a folder that another
+# A data source library in twain_32/, or a program beside it. Copied elsewhere (a folder that another
 # TWAIN manager searches), it still finds the platform library at the
 # installed place.
 function(korvel_install_source target)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH
     "$ORIGIN/..;${CMAKE_INSTALL_FULL_LIBDIR}/korvel-acquire")
-  install(TARGETS ${target} LIBRARY DESTINATION ${KORVEL_INSTALL_SOURCES_DIR})
+  install(TARGETS ${target} LIBRARY DESTINATION ${KORVEL_INSTALL_SOURCES_DIR}
+    RUNTIME DESTINATION ${KORVEL_INSTALL_SOURCES_DIR})
 endfunction()

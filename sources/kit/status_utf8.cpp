@@ -45,7 +45,11 @@ std::string_view ConditionText(TW_UINT16 condition) {
 }
 
 TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, TW_STATUSUTF8& record, TW_UINT16& condition) {
-  const std::string_view text = ConditionText(record.Status.ConditionCode);
+  return AnswerStatusUtf8(memory, record, condition, ConditionText(record.Status.ConditionCode));
+}
+
+TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, TW_STATUSUTF8& record, TW_UINT16& condition,
+                           std::string_view text) {
   const size_t bytes = text.size() + 1;
   TW_HANDLE handle = memory.Allocate(bytes);
   if (handle == nullptr) {

@@ -16,5 +16,8 @@ std::string_view ConditionText(twain::TW_UINT16 condition);
 // TWCC_LOWMEMORY in `condition` when no block is given.
 twain::TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, twain::TW_STATUSUTF8& record,
                                   twain::TW_UINT16& condition);
+// The same with a text of the source's own, when it knows more than the code says.
+twain::TW_UINT16 AnswerStatusUtf8(const EntryPoints& memory, twain::TW_STATUSUTF8& record,
+                                  twain::TW_UINT16& condition, std::string_view text);
 
 }  // namespace korvel::source

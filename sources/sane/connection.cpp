@@ -12,6 +12,7 @@
 #include "sources/kit/status_utf8.h"
 #include "sources/kit/triplet_states.h"
 #include "sources/sane/image_files.h"
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
 
@@ -173,7 +174,8 @@ Reply Connection::SetupMemory(uint16_t, void* data) {
   uint32_t row = 1;
   if (fImage) {
     row = fImage->RowBytes();
-  } else if (SANE_Parameters p{}; sane_get_parameters(fHandle->Get(), &p) == SANE_STATUS_GOOD) {
+  } else if (SANE_Parameters p{};
+             korvel::saneworker::GetParameters(fHandle->Get(), &p) == SANE_STATUS_GOOD) {
     const ShapeCheck shape = CheckParameters(p);
     if (shape.shape)
       row = shape.shape->frames == Frames::threePass ? shape.shape->packedBytes
@@ -218,10 +220,15 @@ Reply Connection::Status(uint16_t, void* data) {
   return Reply::Success();
 }
 
+// A failure after the scanner driver stopped is told as that, with why.
 Reply Connection::StatusUtf8(uint16_t, void* data) {
+  auto& record = *static_cast<TW_STATUSUTF8*>(data);
   uint16_t condition = TWCC_SUCCESS;
+  const auto stopped = korvel::saneworker::StoppedReason(fHandle->Get());
   const uint16_t rc =
-      korvel::source::AnswerStatusUtf8(fEntryPoints, *static_cast<TW_STATUSUTF8*>(data), condition);
+      stopped && record.Status.ConditionCode != TWCC_SUCCESS
+          ? korvel::source::AnswerStatusUtf8(fEntryPoints, record, condition, *stopped)
+          : korvel::source::AnswerStatusUtf8(fEntryPoints, record, condition);
   return {rc, condition};
 }
 
@@ -251,7 +258,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
 }
 
 void Connection::Disable() {
-  if (fState >= 6) sane_cancel(fHandle->Get());
+  if (fState >= 6) korvel::saneworker::Cancel(fHandle->Get());
   fDialog.reset();
   fImage.reset();
   fNextPage.reset();
@@ -294,7 +301,7 @@ void Connection::EndImage() {
   const bool faulted = fImage && fImage->Faulted();
   if (fImage && !fImage->Finished()) {
     // An image ended early: the device stops the page.
-    sane_cancel(fHandle->Get());
+    korvel::saneworker::Cancel(fHandle->Get());
   }
   fImage.reset();
   ++fPagesEnded;
@@ -313,7 +320,7 @@ void Connection::EndImage() {
 }
 
 void Connection::EndBatch() {
-  sane_cancel(fHandle->Get());
+  korvel::saneworker::Cancel(fHandle->Get());
   fImage.reset();
   fNextPage.reset();
   fState = 5;

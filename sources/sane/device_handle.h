@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_session.h"
 
 namespace ksane {
@@ -15,7 +16,7 @@ class DeviceHandle {
  public:
   DeviceHandle(std::shared_ptr<SaneSession> session, SANE_Handle handle)
       : fSession(std::move(session)), fHandle(handle) {}
-  ~DeviceHandle() { sane_close(fHandle); }
+  ~DeviceHandle() { korvel::saneworker::Close(fHandle); }
   DeviceHandle(const DeviceHandle&) = delete;
   DeviceHandle& operator=(const DeviceHandle&) = delete;
 

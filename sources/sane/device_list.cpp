@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "sources/sane/checked_text.h"
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/sane_session.h"
+#include "sources/sane/status_map.h"
 
 namespace ksane {
 namespace {
@@ -67,12 +69,12 @@ void DeviceList::Start() {
   fWorker = std::thread([listing = fListing] {
     std::vector<SaneDevice> devices;
     if (const auto session = SaneSession::Acquire()) {
-      const SANE_Device** list = nullptr;
-      const SANE_Status status = sane_get_devices(&list, SANE_FALSE);
+      korvel::saneworker::DeviceListing found;
+      const SANE_Status status = korvel::saneworker::GetDevices(found);
       if (status == SANE_STATUS_GOOD) {
-        devices = CopyDevices(list);
+        devices = CopyDevices(found.List());
       } else {
-        Log(std::string("sane_get_devices failed: ") + sane_strstatus(status));
+        Log("sane_get_devices failed: " + ReasonOf(status));
       }
     }
     std::lock_guard lock(listing->mutex);

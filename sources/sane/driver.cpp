@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sources/sane/device_list.h"
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/sane_session.h"
 #include "sources/sane/status_map.h"
@@ -119,7 +120,7 @@ Reply Driver::Open(const TW_IDENTITY& origin, TW_IDENTITY* source) {
   auto session = SaneSession::Acquire();
   if (!session) return Reply::Failure(TWCC_BUMMER);
   SANE_Handle handle = nullptr;
-  const SANE_Status status = sane_open(device->device.name.c_str(), &handle);
+  const SANE_Status status = korvel::saneworker::Open(device->device.name, &handle);
   if (status != SANE_STATUS_GOOD || handle == nullptr) {
     Log("cannot open " + device->device.name + ": " + ReasonOf(status));
     return Reply::Failure(status == SANE_STATUS_GOOD ? TWCC_CHECKDEVICEONLINE

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 
 namespace ksane {
 namespace {
+
+namespace saneworker = korvel::saneworker;
 
 constexpr SANE_Int kMaxOptions = 10000;
 
@@ -17,10 +20,11 @@ OptionSet::OptionSet(SANE_Handle handle) : fHandle(handle) { Reload(); }
 void OptionSet::Reload() {
   fOptions.clear();
   SANE_Int count = 0;
-  const DescriptorCheck first = CheckDescriptor(sane_get_option_descriptor(fHandle, 0), 0);
+  const DescriptorCheck first = CheckDescriptor(saneworker::GetOptionDescriptor(fHandle, 0), 0);
   if (!first.option || first.option->type != SANE_TYPE_INT ||
       first.option->size != sizeof(SANE_Word) ||
-      sane_control_option(fHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+      saneworker::ControlOption(fHandle, 0, SANE_ACTION_GET_VALUE, &count, sizeof count, nullptr) !=
+          SANE_STATUS_GOOD) {
     Log("the device does not tell its number of options");
     return;
   }
@@ -29,7 +33,7 @@ void OptionSet::Reload() {
     return;
   }
   for (SANE_Int i = 1; i < count; ++i) {
-    DescriptorCheck check = CheckDescriptor(sane_get_option_descriptor(fHandle, i), i);
+    DescriptorCheck check = CheckDescriptor(saneworker::GetOptionDescriptor(fHandle, i), i);
     if (check.option) {
       fOptions.push_back(std::move(*check.option));
     } else {
@@ -54,8 +58,8 @@ std::optional<std::vector<SANE_Word>> OptionSet::Words(const OptionInfo& option)
     return std::nullopt;
   }
   std::vector<SANE_Word> words(option.WordCount());
-  if (sane_control_option(fHandle, option.index, SANE_ACTION_GET_VALUE, words.data(), nullptr) !=
-      SANE_STATUS_GOOD) {
+  if (saneworker::ControlOption(fHandle, option.index, SANE_ACTION_GET_VALUE, words.data(),
+                                words.size() * sizeof(SANE_Word), nullptr) != SANE_STATUS_GOOD) {
     return std::nullopt;
   }
   return words;
@@ -71,17 +75,19 @@ std::optional<std::string> OptionSet::Text(const OptionInfo& option) const {
   if (!option.Readable() || option.type != SANE_TYPE_STRING) return std::nullopt;
   // One byte more than the descriptor's size, so a value without an end is cut there.
   std::vector<char> buffer(static_cast<size_t>(option.size) + 1, '\0');
-  if (sane_control_option(fHandle, option.index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
-      SANE_STATUS_GOOD) {
+  if (saneworker::ControlOption(fHandle, option.index, SANE_ACTION_GET_VALUE, buffer.data(),
+                                buffer.size() - 1, nullptr) != SANE_STATUS_GOOD) {
     return std::nullopt;
   }
   buffer.back() = '\0';
   return std::string(buffer.data());
 }
 
-SetOutcome OptionSet::Control(const OptionInfo& option, SANE_Action action, void* value) {
+SetOutcome OptionSet::Control(const OptionInfo& option, SANE_Action action, void* value,
+                              size_t size) {
   SetOutcome outcome;
-  outcome.status = sane_control_option(fHandle, option.index, action, value, &outcome.info);
+  outcome.status =
+      saneworker::ControlOption(fHandle, option.index, action, value, size, &outcome.info);
   if ((outcome.info & SANE_INFO_RELOAD_OPTIONS) != 0) Reload();
   return outcome;
 }
@@ -93,7 +99,7 @@ SetOutcome OptionSet::SetWords(const std::string& name, const std::vector<SANE_W
   }
   std::vector<SANE_Word> value(option->WordCount(), words.empty() ? 0 : words.back());
   std::copy_n(words.begin(), std::min(words.size(), value.size()), value.begin());
-  return Control(*option, SANE_ACTION_SET_VALUE, value.data());
+  return Control(*option, SANE_ACTION_SET_VALUE, value.data(), value.size() * sizeof(SANE_Word));
 }
 
 SetOutcome OptionSet::SetWord(const std::string& name, SANE_Word word) {
@@ -107,7 +113,7 @@ SetOutcome OptionSet::SetText(const std::string& name, const std::string& text) 
   }
   std::vector<char> value(static_cast<size_t>(option->size) + 1, '\0');
   std::memcpy(value.data(), text.data(), std::min(text.size(), value.size() - 2));
-  return Control(*option, SANE_ACTION_SET_VALUE, value.data());
+  return Control(*option, SANE_ACTION_SET_VALUE, value.data(), value.size() - 1);
 }
 
 SetOutcome OptionSet::Press(const std::string& name) {
@@ -115,7 +121,7 @@ SetOutcome OptionSet::Press(const std::string& name) {
     return o.type == SANE_TYPE_BUTTON && o.name == name;
   });
   if (it == fOptions.end() || !it->Settable()) return SetOutcome{SANE_STATUS_UNSUPPORTED, 0};
-  return Control(*it, SANE_ACTION_SET_VALUE, nullptr);
+  return Control(*it, SANE_ACTION_SET_VALUE, nullptr, 0);
 }
 
 }  // namespace ksane

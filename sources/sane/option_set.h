@@ -46,7 +46,7 @@ class OptionSet {
   SetOutcome Press(const std::string& name);
 
  private:
-  SetOutcome Control(const OptionInfo& option, SANE_Action action, void* value);
+  SetOutcome Control(const OptionInfo& option, SANE_Action action, void* value, size_t size);
 
   SANE_Handle fHandle;
   std::vector<OptionInfo> fOptions;

@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "sources/sane/checked_text.h"
+#include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
 
 namespace ksane {
 namespace {
+
+namespace saneworker = korvel::saneworker;
 
 // A backend that keeps answering "no data yet" in blocking mode is broken.
 constexpr int kMaxEmptyReads = 1000000;
@@ -33,10 +36,10 @@ int FrameIndex(const SANE_Frame& field) {
 
 PageStart StartPage(SANE_Handle handle) {
   PageStart start;
-  start.status = sane_start(handle);
+  start.status = saneworker::Start(handle);
   if (start.status != SANE_STATUS_GOOD) return start;
   SANE_Parameters parameters{};
-  start.status = sane_get_parameters(handle, &parameters);
+  start.status = saneworker::GetParameters(handle, &parameters);
   if (start.status != SANE_STATUS_GOOD) return start;
   ShapeCheck check = CheckParameters(parameters);
   if (!check.shape) {
@@ -72,7 +75,7 @@ bool PageScan::ReadBytes(uint8_t* out, size_t bytes) {
   while (got < bytes) {
     const SANE_Int wanted = static_cast<SANE_Int>(std::min<size_t>(bytes - got, kMaxReadChunk));
     SANE_Int length = 0;
-    const SANE_Status status = sane_read(fHandle, out + got, wanted, &length);
+    const SANE_Status status = saneworker::Read(fHandle, out + got, wanted, &length);
     if (status == SANE_STATUS_EOF) {
       if (got != 0) Log("the device ended a line early; the part line is dropped");
       return false;
@@ -102,7 +105,7 @@ bool PageScan::ReadSingleRow() {
       if (!ReadBytes(fRow.data(), fRow.size())) return false;
     }
     Log("the device sends more lines than it announced; the rest is dropped");
-    sane_cancel(fHandle);
+    saneworker::Cancel(fHandle);
     return false;
   }
   if (!ReadBytes(fRow.data(), fRow.size())) return false;
@@ -117,7 +120,7 @@ bool PageScan::ReadFrames() {
   fFramesRead = true;
   const size_t planeBytes = size_t{fShape.lineBytes} * static_cast<size_t>(fShape.lines);
   SANE_Parameters parameters{};
-  sane_get_parameters(fHandle, &parameters);
+  saneworker::GetParameters(fHandle, &parameters);
   for (int frame = 0; frame < 3; ++frame) {
     const int index = FrameIndex(parameters.format);
     if (index < 0 || !SameFrameGeometry(fShape, parameters) || !fPlanes[index].empty()) {
@@ -136,9 +139,9 @@ bool PageScan::ReadFrames() {
     }
     if (fFault) return false;
     if (parameters.last_frame || frame == 2) break;
-    const SANE_Status status = sane_start(fHandle);
+    const SANE_Status status = saneworker::Start(fHandle);
     if (status != SANE_STATUS_GOOD ||
-        sane_get_parameters(fHandle, &parameters) != SANE_STATUS_GOOD) {
+        saneworker::GetParameters(fHandle, &parameters) != SANE_STATUS_GOOD) {
       Fail(status == SANE_STATUS_GOOD ? SANE_STATUS_IO_ERROR : status,
            "starting the next frame: " + ReasonOf(status));
       return false;

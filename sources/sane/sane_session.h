@@ -1,5 +1,5 @@
-// libsane's life in the process: sane_init when the first user comes,
-// sane_exit when the last one goes. Listing, every open device and a listing
+// libsane's life, in the worker program: started when the first user comes,
+// ended when the last one goes. Listing, every open device and a listing
 // still running past its bound each hold a session.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sources/sane/image_shape.h"
+#include "sources/sane/sane_client.h"
 #include "twain/protocol/twain_protocol.h"
 
 namespace ksane {
@@ -118,7 +119,8 @@ std::vector<SANE_Word> ScanOptions::Depths() const {
 
 std::optional<SANE_Parameters> ScanOptions::Parameters() const {
   SANE_Parameters parameters{};
-  if (sane_get_parameters(fHandle, &parameters) != SANE_STATUS_GOOD) return std::nullopt;
+  if (korvel::saneworker::GetParameters(fHandle, &parameters) != SANE_STATUS_GOOD)
+    return std::nullopt;
   return parameters;
 }
 

@@ -1,6 +1,5 @@
 #include "sources/sane/status_map.h"
 
-#include "sources/sane/checked_text.h"
 #include "twain/protocol/twain_protocol.h"
 
 namespace ksane {
@@ -44,8 +43,40 @@ uint16_t ConditionOf(SANE_Status status, StatusContext context) {
   }
 }
 
+// libsane's own texts, known here since this process does not load libsane.
 std::string ReasonOf(SANE_Status status) {
-  return CheckedText(sane_strstatus(status)).value_or("status " + std::to_string(status));
+  switch (static_cast<int>(status)) {
+    case SANE_STATUS_GOOD:
+      return "Success";
+    case SANE_STATUS_UNSUPPORTED:
+      return "Operation not supported";
+    case SANE_STATUS_CANCELLED:
+      return "Operation was cancelled";
+    case SANE_STATUS_DEVICE_BUSY:
+      return "Device busy";
+    case SANE_STATUS_INVAL:
+      return "Invalid argument";
+    case SANE_STATUS_EOF:
+      return "End of file reached";
+    case SANE_STATUS_JAMMED:
+      return "Document feeder jammed";
+    case SANE_STATUS_NO_DOCS:
+      return "Document feeder out of documents";
+    case SANE_STATUS_COVER_OPEN:
+      return "Scanner cover is open";
+    case SANE_STATUS_IO_ERROR:
+      return "Error during device I/O";
+    case SANE_STATUS_NO_MEM:
+      return "Out of memory";
+    case SANE_STATUS_ACCESS_DENIED:
+      return "Access to resource has been denied";
+    case 12:
+      return "Lamp not ready, please retry";
+    case 13:
+      return "Scanner mechanism locked for transport";
+    default:
+      return "status " + std::to_string(status);
+  }
 }
 
 }  // namespace ksane

@@ -1,7 +1,8 @@
 // Nothing a backend hands over is trusted: a backend that lies about its
 // image or its options (tests/sane/hostile) gets a clear failure and a line
 // in the manager's log, never a read or write past a buffer; one that takes
-// long to list does not hold the caller beyond the bound.
+// long to list does not hold the caller beyond the bound; one that crashes or
+// hangs stops the scanner driver's process, never the application's.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "sane_fixture.h"
+#include "twain/protocol/twain2_protocol.h"
+#include "win/memory.h"
 
 namespace korvel::test {
 namespace {
@@ -43,10 +46,25 @@ class ScopedVariable {
 
 class SaneHostileTest : public SaneSourceTest {
  protected:
-  // dll.conf names only the lying backend, which tells `lie`.
-  void UseHostileBackend(const std::string& lie) {
-    std::ofstream(fEnv.SaneConfigDirectory() + "/dll.conf") << "hostile\n";
+  // dll.conf names only the lying backend, which tells `lie`; with
+  // `withTest` the test backend too.
+  void UseHostileBackend(const std::string& lie, bool withTest = false) {
+    if (withTest) Configure();
+    std::ofstream(fEnv.SaneConfigDirectory() + "/dll.conf")
+        << (withTest ? "hostile\ntest\n" : "hostile\n");
     fLie.emplace("KORVEL_HOSTILE", lie);
+  }
+
+  // DAT_STATUSUTF8's text for the condition DAT_STATUS gives.
+  std::string StatusText() {
+    TW_STATUSUTF8 text{};
+    text.Status.ConditionCode = Condition();
+    if (Ds(DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) != TWRC_SUCCESS) return "";
+    const auto block = static_cast<HGLOBAL>(text.UTF8string);
+    const std::string got(static_cast<const char*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return got;
   }
 
   bool Logged(const std::string& part) const {
@@ -151,6 +169,55 @@ TEST_F(SaneHostileTest, ASlowListingIsCutAtTheBoundAndFinishesForTheNextAsk) {
   }
   EXPECT_EQ(std::count(later.begin(), later.end(), kHostile), 1);
 }
+
+struct StoppedDriver {
+  const char* lie;
+  bool scanFails;  // the first scan fails already, else its end hangs
+  const char* why;
+};
+
+class SaneStoppedDriverTest : public SaneHostileTest,
+                              public ::testing::WithParamInterface<StoppedDriver> {};
+
+TEST_P(SaneStoppedDriverTest, CostsOneScanWithinTheBoundAndTheNextDeviceScans) {
+  UseHostileBackend(GetParam().lie, true);
+  ScopedVariable bound("KORVEL_SANE_WORKER_BOUND_MS", "1000");
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  const auto began = std::chrono::steady_clock::now();
+  StartTransfer();
+  TW_UINT16 rc = TWRC_SUCCESS;
+  MemoryTransfer(4096, true, &rc);
+  EXPECT_EQ(rc, GetParam().scanFails ? TWRC_FAILURE : TWRC_XFERDONE);
+  EXPECT_EQ(EndTransfer(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+  // The device's next scan fails and says why.
+  TW_USERINTERFACE ui{};
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  StartTransfer();
+  TW_IMAGEINFO info{};
+  EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE);
+  const std::string text = StatusText();
+  EXPECT_NE(text.find("The scanner driver stopped: "), text.npos) << text;
+  EXPECT_NE(text.find(GetParam().why), text.npos) << text;
+  EXPECT_TRUE(Logged(GetParam().why)) << ::testing::PrintToString(ManagerLog());
+  CloseSource();
+  ASSERT_EQ(OpenSource(kFirstDevice), TWRC_SUCCESS);
+  StartTransfer();
+  const Image image = MemoryTransfer(1 << 16, true);
+  EXPECT_EQ(image.height, ImageInfo().ImageLength);
+  EXPECT_GT(image.height, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SaneStoppedDriverTest,
+                         ::testing::Values(StoppedDriver{"crash-read", true, "killed by signal 11"},
+                                           StoppedDriver{"hang-cancel", false,
+                                                         "did not answer within 1000 ms"}),
+                         [](const ::testing::TestParamInfo<StoppedDriver>& p) {
+                           std::string name = p.param.lie;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace korvel::test

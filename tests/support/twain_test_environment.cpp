@@ -147,7 +147,10 @@ void TwainTestEnvironment::CopyBuiltFiles(const TwainEnvironmentOptions& options
   if (options.withManager) fs::copy_file(built / "TWAIN_32.DLL", ManagerPath());
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(built / "twain_32", error)) {
-    if (entry.path().extension() == ".ds" && entry.is_regular_file()) {
+    // The sources, and the programs they run beside them.
+    const bool program = entry.path().extension().empty() &&
+                         (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if ((entry.path().extension() == ".ds" || program) && entry.is_regular_file()) {
       fs::copy_file(entry.path(), fs::path(SourcesDirectory()) / entry.path().filename());
     }
   }

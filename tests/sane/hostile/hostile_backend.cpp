@@ -8,8 +8,11 @@
 //   overlong-read    sane_read claims more bytes than it was given room for
 //   fault-after-rows sane_read fails with SANE_STATUS_IO_ERROR after 10 of the 30 lines
 //   odd-options      a Boolean of 2 bytes, a title without an end, a value without an end
+//   crash-read       sane_read dies of a segmentation fault
+//   hang-cancel      sane_cancel never returns
 // With no lie it is a small grey flatbed whose image is a ramp.
 #include <sane/sane.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,6 +180,7 @@ SANE_Status sane_hostile_start(SANE_Handle) {
 
 SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
   *length = 0;
+  if (Lie() == "crash-read") raise(SIGSEGV);
   if (gRowsSent >= kLines) return SANE_STATUS_EOF;
   if (Lie() == "overlong-read") {
     *length = max + 100;
@@ -190,7 +194,9 @@ SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_I
   return SANE_STATUS_GOOD;
 }
 
-void sane_hostile_cancel(SANE_Handle) {}
+void sane_hostile_cancel(SANE_Handle) {
+  while (Lie() == "hang-cancel") pause();
+}
 
 SANE_Status sane_hostile_set_io_mode(SANE_Handle, SANE_Bool) { return SANE_STATUS_UNSUPPORTED; }
 

@@ -1,0 +1,371 @@
+#include "sources/sane/sane_client.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "sources/sane/option_descriptor.h"
+#include "sources/sane/sane_log.h"
+#include "sources/sane/worker_process.h"
+
+namespace korvel::saneworker {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long one ask for the listing waits in the worker, so other calls come between.
+constexpr uint32_t kListTurnMs = 20;
+constexpr size_t kMaxDevices = 1000;
+constexpr size_t kMaxValueBytes = (1u << 16) + 1;
+
+// A handle names the worker that gave it and the worker's own number for it.
+struct HandleName {
+  uint32_t generation;
+  uint32_t id;
+};
+
+SANE_Handle ToHandle(HandleName name) {
+  static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
+  return reinterpret_cast<SANE_Handle>((uintptr_t{name.generation} << 32) | name.id);
+}
+
+HandleName FromHandle(SANE_Handle handle) {
+  const auto value = reinterpret_cast<uintptr_t>(handle);
+  return HandleName{static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value)};
+}
+
+// A descriptor rebuilt from the worker's copy, owning its texts and lists.
+struct OwnedDescriptor {
+  SANE_Option_Descriptor d{};
+  std::optional<std::string> name, title, desc;
+  SANE_Range range{};
+  std::vector<SANE_Word> words;
+  std::vector<std::string> strings;
+  std::vector<SANE_String_Const> stringList;
+};
+
+const char* TextOrNull(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+// Rebuilt as the worker read it; the source's own checks come after.
+std::unique_ptr<OwnedDescriptor> ReadDescriptor(FieldReader& in) {
+  if (in.U32() == 0) return nullptr;
+  auto owned = std::make_unique<OwnedDescriptor>();
+  owned->name = in.Text();
+  owned->title = in.Text();
+  owned->desc = in.Text();
+  SANE_Option_Descriptor& d = owned->d;
+  d.name = TextOrNull(owned->name);
+  d.title = TextOrNull(owned->title);
+  d.desc = TextOrNull(owned->desc);
+  const int32_t type = in.I32(), unit = in.I32();
+  std::memcpy(&d.type, &type, sizeof type);
+  std::memcpy(&d.unit, &unit, sizeof unit);
+  d.size = in.I32();
+  d.cap = in.I32();
+  const int32_t constraint = in.I32();
+  std::memcpy(&d.constraint_type, &constraint, sizeof constraint);
+  d.constraint.range = nullptr;
+  const bool listed = constraint == SANE_CONSTRAINT_RANGE ||
+                      constraint == SANE_CONSTRAINT_WORD_LIST ||
+                      constraint == SANE_CONSTRAINT_STRING_LIST;
+  if (listed && in.U32() != 0) {
+    if (constraint == SANE_CONSTRAINT_RANGE) {
+      owned->range = SANE_Range{in.I32(), in.I32(), in.I32()};
+      d.constraint.range = &owned->range;
+    } else if (constraint == SANE_CONSTRAINT_WORD_LIST) {
+      const int32_t count = in.I32();
+      owned->words.push_back(count);
+      if (count >= 0 && static_cast<size_t>(count) <= ksane::kMaxListItems) {
+        for (int32_t i = 0; i < count && in.Good(); ++i) owned->words.push_back(in.I32());
+      }
+      d.constraint.word_list = owned->words.data();
+    } else {
+      const uint32_t count = std::min<uint32_t>(in.U32(), ksane::kMaxListItems + 1);
+      for (uint32_t i = 0; i < count && in.Good(); ++i) {
+        owned->strings.push_back(in.Text().value_or(""));
+      }
+      for (const std::string& item : owned->strings) owned->stringList.push_back(item.c_str());
+      owned->stringList.push_back(nullptr);
+      d.constraint.string_list = owned->stringList.data();
+    }
+  }
+  return in.Good() ? std::move(owned) : nullptr;
+}
+
+class Client {
+ public:
+  static Client& Instance() {
+    static Client* const client = new Client;  // never destroyed, like the driver
+    return *client;
+  }
+
+  bool Hold() {
+    std::lock_guard lock(fMutex);
+    if (!Worker()) return false;
+    ++fHolds;
+    return true;
+  }
+
+  void Release() {
+    std::lock_guard lock(fMutex);
+    if (--fHolds == 0) {
+      Forget();
+      fWorker.reset();
+    }
+  }
+
+  // Asks in turns, so other calls go on while the backends list.
+  SANE_Status GetDevices(DeviceListing& listing) {
+    Fields request;
+    request.U32(kListTurnMs);
+    for (;;) {
+      std::unique_lock lock(fMutex);
+      if (!Worker()) return SANE_STATUS_IO_ERROR;
+      auto reply = fWorker->Call(Op::list, request, std::nullopt);
+      if (!reply) return Stopped();
+      if (reply->U32() == 0) {
+        lock.unlock();
+        std::this_thread::yield();
+        continue;
+      }
+      FieldReader devices(reply->Bytes(kMaxMessage));
+      const auto status = static_cast<SANE_Status>(devices.I32());
+      const uint32_t count = std::min<uint32_t>(devices.U32(), kMaxDevices + 1);
+      for (uint32_t i = 0; i < count && devices.Good(); ++i) {
+        auto name = devices.Text();
+        auto vendor = devices.Text();
+        auto model = devices.Text();
+        auto type = devices.Text();
+        listing.Add(std::move(name), std::move(vendor), std::move(model), std::move(type));
+      }
+      return devices.Good() ? status : SANE_STATUS_IO_ERROR;
+    }
+  }
+
+  SANE_Status Open(const std::string& name, SANE_Handle* handle) {
+    std::lock_guard lock(fMutex);
+    if (!Worker()) return SANE_STATUS_IO_ERROR;
+    Fields request;
+    request.Text(name);
+    auto reply = fWorker->Call(Op::open, request, std::nullopt);
+    if (!reply) return Stopped();
+    const auto status = static_cast<SANE_Status>(reply->I32());
+    const uint32_t id = reply->U32();
+    if (!reply->Good()) return SANE_STATUS_IO_ERROR;
+    if (status == SANE_STATUS_GOOD) *handle = ToHandle({fGeneration, id});
+    return status;
+  }
+
+  void Close(SANE_Handle handle) {
+    std::lock_guard lock(fMutex);
+    for (auto it = fDescriptors.begin(); it != fDescriptors.end();) {
+      it = it->first.first == handle ? fDescriptors.erase(it) : std::next(it);
+    }
+    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    CallFor(handle, Op::close, Fields{}, WorkerBound());
+  }
+
+  const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) {
+    std::lock_guard lock(fMutex);
+    Fields request;
+    request.I32(option);
+    auto reply = CallFor(handle, Op::descriptor, request, std::nullopt);
+    if (!reply) return nullptr;
+    std::unique_ptr<OwnedDescriptor> owned = ReadDescriptor(*reply);
+    if (!owned) return nullptr;
+    auto& kept = fDescriptors[{handle, option}];
+    kept = std::move(owned);
+    return &kept->d;
+  }
+
+  SANE_Status ControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                            size_t size, SANE_Int* info) {
+    if (info != nullptr) *info = 0;
+    if (size > kMaxValueBytes) return SANE_STATUS_INVAL;
+    std::lock_guard lock(fMutex);
+    Fields request;
+    request.I32(option);
+    request.I32(action);
+    request.U32(static_cast<uint32_t>(size));
+    request.U32(value != nullptr);
+    request.Bytes(value, value != nullptr && action == SANE_ACTION_SET_VALUE ? size : 0);
+    auto reply = CallFor(handle, Op::control, request, std::nullopt);
+    if (!reply) return SANE_STATUS_IO_ERROR;
+    const auto status = static_cast<SANE_Status>(reply->I32());
+    const SANE_Int changed = reply->I32();
+    const std::vector<uint8_t> written = reply->Bytes(size);
+    if (!reply->Good()) return SANE_STATUS_IO_ERROR;
+    if (value != nullptr) std::memcpy(value, written.data(), written.size());
+    if (info != nullptr) *info = changed;
+    return status;
+  }
+
+  SANE_Status Start(SANE_Handle handle) {
+    std::lock_guard lock(fMutex);
+    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    auto reply = CallFor(handle, Op::start, Fields{}, std::nullopt);
+    if (!reply) return SANE_STATUS_IO_ERROR;
+    const auto status = static_cast<SANE_Status>(reply->I32());
+    return reply->Good() ? status : SANE_STATUS_IO_ERROR;
+  }
+
+  SANE_Status GetParameters(SANE_Handle handle, SANE_Parameters* p) {
+    std::lock_guard lock(fMutex);
+    auto reply = CallFor(handle, Op::parameters, Fields{}, std::nullopt);
+    if (!reply) return SANE_STATUS_IO_ERROR;
+    const auto status = static_cast<SANE_Status>(reply->I32());
+    const int32_t format = reply->I32();
+    std::memcpy(&p->format, &format, sizeof format);
+    p->last_frame = reply->I32();
+    p->bytes_per_line = reply->I32();
+    p->pixels_per_line = reply->I32();
+    p->lines = reply->I32();
+    p->depth = reply->I32();
+    return reply->Good() ? status : SANE_STATUS_IO_ERROR;
+  }
+
+  // From the shared buffer while it holds rows of this handle, else a fresh fill.
+  SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) {
+    *length = 0;
+    std::lock_guard lock(fMutex);
+    if (fBufferHandle != handle || fBufferAt == fBufferFill) {
+      fBufferHandle = handle;
+      fBufferAt = fBufferFill = 0;
+      Fields request;
+      request.U32(static_cast<uint32_t>(fWorker ? fWorker->BufferBytes() : 0));
+      auto reply = CallFor(handle, Op::read, request, std::nullopt);
+      if (!reply) return SANE_STATUS_IO_ERROR;
+      const auto status = static_cast<SANE_Status>(reply->I32());
+      const uint32_t filled = reply->U32();
+      if (!reply->Good() || filled > fWorker->BufferBytes()) return SANE_STATUS_IO_ERROR;
+      if (status != SANE_STATUS_GOOD) return status;
+      fBufferFill = filled;
+    }
+    const size_t taken =
+        std::min<size_t>(fBufferFill - fBufferAt, std::max<SANE_Int>(maxLength, 0));
+    std::memcpy(data, fWorker->Buffer() + fBufferAt, taken);
+    fBufferAt += taken;
+    *length = static_cast<SANE_Int>(taken);
+    return SANE_STATUS_GOOD;
+  }
+
+  void Cancel(SANE_Handle handle) {
+    std::lock_guard lock(fMutex);
+    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    CallFor(handle, Op::cancel, Fields{}, WorkerBound());
+  }
+
+  std::optional<std::string> StoppedReason(SANE_Handle handle) {
+    std::lock_guard lock(fMutex);
+    const auto found = fStops.find(FromHandle(handle).generation);
+    if (found == fStops.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  Client() = default;
+
+  // The running worker, a fresh one when the last has stopped.
+  bool Worker() {
+    if (fWorker && fWorker->Running()) return true;
+    if (fWorker) Forget();
+    std::string error;
+    fWorker = WorkerProcess::Start(error);
+    ++fGeneration;
+    if (!fWorker) {
+      ksane::Log(error);
+      return false;
+    }
+    if (fWorker->InitStatus() != SANE_STATUS_GOOD) {
+      ksane::Log("sane_init failed: status " + std::to_string(fWorker->InitStatus()));
+      fWorker.reset();
+      return false;
+    }
+    return true;
+  }
+
+  // What belonged to the worker that goes, with why it went.
+  void Forget() {
+    if (fWorker && !fWorker->Running()) fStops[fGeneration] = fWorker->Stopped();
+    fDescriptors.clear();
+    fBufferHandle = nullptr;
+    fBufferAt = fBufferFill = 0;
+  }
+
+  SANE_Status Stopped() {
+    Forget();
+    return SANE_STATUS_IO_ERROR;
+  }
+
+  // A call about one device; nothing when its worker is not the running one.
+  std::optional<FieldReader> CallFor(SANE_Handle handle, Op op, const Fields& rest,
+                                     std::optional<milliseconds> bound) {
+    const HandleName name = FromHandle(handle);
+    if (!fWorker || !fWorker->Running() || name.generation != fGeneration) return std::nullopt;
+    Fields request;
+    request.U32(name.id);
+    Fields whole = request;
+    whole.Append(rest);
+    auto reply = fWorker->Call(op, whole, bound);
+    if (!reply) Stopped();
+    return reply;
+  }
+
+  std::mutex fMutex;
+  std::unique_ptr<WorkerProcess> fWorker;
+  uint32_t fGeneration = 0;
+  int fHolds = 0;
+  std::map<uint32_t, std::string> fStops;
+  std::map<std::pair<SANE_Handle, SANE_Int>, std::unique_ptr<OwnedDescriptor>> fDescriptors;
+  SANE_Handle fBufferHandle = nullptr;
+  size_t fBufferAt = 0;
+  size_t fBufferFill = 0;
+};
+
+}  // namespace
+
+void DeviceListing::Add(std::optional<std::string> name, std::optional<std::string> vendor,
+                        std::optional<std::string> model, std::optional<std::string> type) {
+  auto texts = std::make_unique<Texts>();
+  texts->name = std::move(name);
+  texts->vendor = std::move(vendor);
+  texts->model = std::move(model);
+  texts->type = std::move(type);
+  texts->device = SANE_Device{TextOrNull(texts->name), TextOrNull(texts->vendor),
+                              TextOrNull(texts->model), TextOrNull(texts->type)};
+  fList.back() = &texts->device;
+  fList.push_back(nullptr);
+  fDevices.push_back(std::move(texts));
+}
+
+bool Hold() { return Client::Instance().Hold(); }
+void Release() { Client::Instance().Release(); }
+SANE_Status GetDevices(DeviceListing& listing) { return Client::Instance().GetDevices(listing); }
+SANE_Status Open(const std::string& name, SANE_Handle* handle) {
+  return Client::Instance().Open(name, handle);
+}
+void Close(SANE_Handle handle) { Client::Instance().Close(handle); }
+const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) {
+  return Client::Instance().GetOptionDescriptor(handle, option);
+}
+SANE_Status ControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                          size_t size, SANE_Int* info) {
+  return Client::Instance().ControlOption(handle, option, action, value, size, info);
+}
+SANE_Status Start(SANE_Handle handle) { return Client::Instance().Start(handle); }
+SANE_Status GetParameters(SANE_Handle handle, SANE_Parameters* parameters) {
+  return Client::Instance().GetParameters(handle, parameters);
+}
+SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) {
+  return Client::Instance().Read(handle, data, maxLength, length);
+}
+void Cancel(SANE_Handle handle) { Client::Instance().Cancel(handle); }
+std::optional<std::string> StoppedReason(SANE_Handle handle) {
+  return Client::Instance().StoppedReason(handle);
+}
+
+}  // namespace korvel::saneworker

@@ -1,0 +1,55 @@
+// The worker program as the SANE source sees it: started beside this library
+// with a socket and a shared row buffer, asked one request at a time, and
+// ended when the session ends. One that dies, or does not answer within the
+// bound where a bound applies, is killed and reaped, and says why it stopped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sources/sane/worker_wire.h"
+
+namespace korvel::saneworker {
+
+// How long cancel, close and exit may take; KORVEL_SANE_WORKER_BOUND_MS sets another.
+std::chrono::milliseconds WorkerBound();
+
+class WorkerProcess {
+ public:
+  // The worker, past its hello; null with the reason in `error`.
+  static std::unique_ptr<WorkerProcess> Start(std::string& error);
+  ~WorkerProcess();
+  WorkerProcess(const WorkerProcess&) = delete;
+  WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+  // The reply to one request; nothing once the worker has stopped (it is
+  // killed when it overruns `bound`).
+  std::optional<FieldReader> Call(Op op, const Fields& request,
+                                  std::optional<std::chrono::milliseconds> bound);
+  bool Running() const { return fStopped.empty(); }
+  // Why it stopped: "The scanner driver stopped: ...".
+  const std::string& Stopped() const { return fStopped; }
+  int32_t InitStatus() const { return fInitStatus; }
+
+  const uint8_t* Buffer() const { return static_cast<const uint8_t*>(fBuffer); }
+  size_t BufferBytes() const { return fBufferBytes; }
+
+ private:
+  WorkerProcess(pid_t pid, int socket, void* buffer, size_t bytes);
+  void Stop(const std::string& why);
+  std::string Reap();
+
+  pid_t fPid;
+  int fSocket;
+  void* fBuffer;
+  size_t fBufferBytes;
+  int32_t fInitStatus = 0;
+  std::string fStopped;
+};
+
+}  // namespace korvel::saneworker

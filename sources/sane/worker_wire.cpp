@@ -1,0 +1,131 @@
+#include "sources/sane/worker_wire.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace korvel::saneworker {
+namespace {
+
+constexpr uint32_t kNull = 0xFFFFFFFF;
+
+struct Header {
+  uint32_t length;
+  uint16_t op;
+  uint16_t reserved;
+};
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// Waits for data until `deadline`; with none, for ever.
+Received ReadAll(int fd, uint8_t* data, size_t size,
+                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+  while (size > 0) {
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      pollfd wait{fd, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return Received::late;
+      if (ready < 0) return Received::closed;
+    }
+    const ssize_t got = ::read(fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Received::closed;
+    data += got;
+    size -= static_cast<size_t>(got);
+  }
+  return Received::message;
+}
+
+}  // namespace
+
+void Fields::U32(uint32_t value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  fData.insert(fData.end(), bytes, bytes + sizeof value);
+}
+
+void Fields::Text(const char* text, size_t limit) {
+  if (text == nullptr) {
+    U32(kNull);
+    return;
+  }
+  Bytes(text, strnlen(text, limit + 1));
+}
+
+void Fields::Bytes(const void* data, size_t size) {
+  U32(static_cast<uint32_t>(size));
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  fData.insert(fData.end(), bytes, bytes + size);
+}
+
+bool FieldReader::Take(void* out, size_t size) {
+  if (!fGood || fData.size() - fAt < size) {
+    fGood = false;
+    return false;
+  }
+  std::memcpy(out, fData.data() + fAt, size);
+  fAt += size;
+  return true;
+}
+
+uint32_t FieldReader::U32() {
+  uint32_t value = 0;
+  return Take(&value, sizeof value) ? value : 0;
+}
+
+std::optional<std::string> FieldReader::Text() {
+  const uint32_t size = U32();
+  if (!fGood || size == kNull) return std::nullopt;
+  if (size > fData.size() - fAt) {
+    fGood = false;
+    return std::nullopt;
+  }
+  std::string text(reinterpret_cast<const char*>(fData.data() + fAt), size);
+  fAt += size;
+  return text;
+}
+
+std::vector<uint8_t> FieldReader::Bytes(size_t max) {
+  const uint32_t size = U32();
+  if (!fGood || size > max || size > fData.size() - fAt) {
+    fGood = false;
+    return {};
+  }
+  std::vector<uint8_t> bytes(size);
+  Take(bytes.data(), size);
+  return bytes;
+}
+
+bool Send(int fd, Op op, const Fields& fields) {
+  const Header header{static_cast<uint32_t>(fields.Data().size()), static_cast<uint16_t>(op), 0};
+  return WriteAll(fd, reinterpret_cast<const uint8_t*>(&header), sizeof header) &&
+         WriteAll(fd, fields.Data().data(), fields.Data().size());
+}
+
+Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound) {
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (bound) deadline = std::chrono::steady_clock::now() + *bound;
+  Header header{};
+  Received got = ReadAll(fd, reinterpret_cast<uint8_t*>(&header), sizeof header, deadline);
+  if (got != Received::message) return got;
+  if (header.length > kMaxMessage) return Received::closed;
+  message.op = static_cast<Op>(header.op);
+  message.payload.resize(header.length);
+  return ReadAll(fd, message.payload.data(), header.length, deadline);
+}
+
+}  // namespace korvel::saneworker
