@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace ksane {
 namespace {
+
+// A number from the application in the range of the type a setting takes
+// (cut to a whole number), else nothing: converting one outside is undefined.
+template <class Int>
+std::optional<Int> InRange(double value) {
+  if (!(value >= double(std::numeric_limits<Int>::min()) &&
+        value < double(std::numeric_limits<Int>::max()) + 1.0)) {
+    return std::nullopt;
+  }
+  return static_cast<Int>(value);
+}
 
 using namespace twain;
 
@@ -314,8 +327,10 @@ Reply Capabilities::Apply(uint16_t cap, double value) {
   };
   switch (cap) {
     case CAP_XFERCOUNT:
-      if (value != -1 && value < 1) return Reply::Failure(TWCC_BADVALUE);
-      fXferCount = static_cast<int32_t>(value);
+      if ((value != -1 && value < 1) || !InRange<int32_t>(value)) {
+        return Reply::Failure(TWCC_BADVALUE);
+      }
+      fXferCount = *InRange<int32_t>(value);
       return Reply::Success();
     case CAP_INDICATORS:
       fIndicators = value != 0;
@@ -350,9 +365,11 @@ Reply Capabilities::Apply(uint16_t cap, double value) {
       fFileFormat = static_cast<uint16_t>(value);
       return Reply::Success();
     case ICAP_PIXELTYPE:
-      return FromTaken(fScan.SetPixelType(static_cast<uint16_t>(value)));
+      if (!InRange<uint16_t>(value)) return Reply::Failure(TWCC_BADVALUE);
+      return FromTaken(fScan.SetPixelType(*InRange<uint16_t>(value)));
     case ICAP_BITDEPTH:
-      return FromTaken(fScan.SetBitDepth(static_cast<uint16_t>(value)));
+      if (!InRange<uint16_t>(value)) return Reply::Failure(TWCC_BADVALUE);
+      return FromTaken(fScan.SetBitDepth(*InRange<uint16_t>(value)));
     case ICAP_XRESOLUTION:
       return FromTaken(fScan.SetResolution(Axis::horizontal, value));
     case ICAP_YRESOLUTION:
@@ -363,8 +380,11 @@ Reply Capabilities::Apply(uint16_t cap, double value) {
   const char* name = NumericOption(cap);
   const OptionInfo* option = name != nullptr ? fScan.Options().Active(name) : nullptr;
   if (option == nullptr) return Reply::Failure(TWCC_CAPUNSUPPORTED);
+  if (option->type != SANE_TYPE_FIXED && !InRange<SANE_Word>(std::round(value))) {
+    return Reply::Failure(TWCC_BADVALUE);
+  }
   const SANE_Word word =
-      option->type == SANE_TYPE_FIXED ? ToFixed(value) : static_cast<SANE_Word>(std::lround(value));
+      option->type == SANE_TYPE_FIXED ? ToFixed(value) : *InRange<SANE_Word>(std::round(value));
   const SetOutcome outcome = fScan.Options().SetWord(name, word);
   if (!outcome.Good()) return Reply::Failure(TWCC_BADVALUE);
   return outcome.Inexact() ? Reply::Code(TWRC_CHECKSTATUS) : Reply::Success();

@@ -69,9 +69,11 @@ std::optional<std::string> WriteTiff(const CollectedImage& image, const std::str
                s.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(image.dpiX));
-  TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, static_cast<float>(image.dpiY));
+  if (image.dpiX > 0 && image.dpiY > 0) {
+    TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(image.dpiX));
+    TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, static_cast<float>(image.dpiY));
+  }
   std::vector<uint8_t> row(s.packedBytes);
   for (int32_t y = 0; y < image.rows; ++y) {
     std::memcpy(row.data(), image.Row(y), row.size());
@@ -100,8 +102,10 @@ bool PngBody(FILE* file, const CollectedImage& image) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(image.rows),
                s.depth, s.samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_pHYs(png, info, static_cast<png_uint_32>(image.dpiX / 0.0254 + 0.5),
-               static_cast<png_uint_32>(image.dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
+  if (image.dpiX > 0 && image.dpiY > 0) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(image.dpiX / 0.0254 + 0.5),
+                 static_cast<png_uint_32>(image.dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   // PNG keeps 16-bit samples big-endian; the rows hold them in host order.
   if (s.depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
@@ -148,9 +152,11 @@ bool JpegBody(FILE* file, const CollectedImage& image, uint8_t* scratch) {
   jpeg.in_color_space = s.samples == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&jpeg);
   jpeg_set_quality(&jpeg, 90, TRUE);
-  jpeg.density_unit = 1;
-  jpeg.X_density = static_cast<UINT16>(image.dpiX + 0.5);
-  jpeg.Y_density = static_cast<UINT16>(image.dpiY + 0.5);
+  if (image.dpiX > 0 && image.dpiY > 0) {
+    jpeg.density_unit = 1;
+    jpeg.X_density = static_cast<UINT16>(image.dpiX + 0.5);
+    jpeg.Y_density = static_cast<UINT16>(image.dpiY + 0.5);
+  }
   jpeg_start_compress(&jpeg, TRUE);
   for (int32_t y = 0; y < image.rows; ++y) {
     EightBitRow(image, image.Row(y), scratch);

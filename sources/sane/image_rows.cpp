@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "sources/sane/sane_log.h"
 
 namespace ksane {
 namespace {
@@ -30,6 +33,11 @@ struct DibPlan {
   size_t bitsOffset = 0;
   size_t total = 0;
 };
+
+// Beyond any scanner, and within every file format's field.
+constexpr double kMaxDpi = 65535;
+
+bool DpiFits(double dpi) { return std::isfinite(dpi) && dpi >= 0 && dpi <= kMaxDpi; }
 
 int32_t PelsPerMeter(double dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
 
@@ -83,14 +91,16 @@ void WriteDib(const CollectedImage& image, const DibPlan& plan, uint8_t* out) {
 CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY) {
   CollectedImage image;
   image.shape = page.Shape();
-  image.dpiX = dpiX;
-  image.dpiY = dpiY;
-  if (image.shape.KnownLength()) {
-    image.data.reserve(size_t{image.shape.packedBytes} * size_t(image.shape.lines));
+  if (DpiFits(dpiX) && DpiFits(dpiY)) {
+    image.dpiX = dpiX;
+    image.dpiY = dpiY;
+  } else {
+    Log("the device's resolution of " + std::to_string(dpiX) + " x " + std::to_string(dpiY) +
+        " dpi is out of range; the image carries none");
   }
+  image.store = RowStore(image.shape.packedBytes);
   while (page.HasRow()) {
-    const uint8_t* row = page.TakeRow();
-    image.data.insert(image.data.end(), row, row + image.shape.packedBytes);
+    std::memcpy(image.store.Append(), page.TakeRow(), image.shape.packedBytes);
     ++image.rows;
   }
   return image;

@@ -8,21 +8,22 @@
 #include "sources/kit/entry_points.h"
 #include "sources/sane/image_shape.h"
 #include "sources/sane/page_scan.h"
+#include "sources/sane/row_store.h"
 
 namespace ksane {
 
 struct CollectedImage {
   ImageShape shape;
   int32_t rows = 0;
-  double dpiX = 0;
+  double dpiX = 0;  // 0: not known
   double dpiY = 0;
-  std::vector<uint8_t> data;  // rows of shape.packedBytes
+  RowStore store;  // rows of shape.packedBytes
 
-  const uint8_t* Row(int32_t y) const { return data.data() + size_t{shape.packedBytes} * y; }
+  const uint8_t* Row(int32_t y) const { return store.Row(static_cast<size_t>(y)); }
 };
 
-// Every row the page still has; a page that stops on a fault leaves its
-// fault in the scan.
+// Every row the page still has, memory taken as they come; a page that
+// stops on a fault leaves its fault in the scan.
 CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY);
 
 // A packed DIB in a new block of `memory` (the caller owns it): 1 bit with the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/image_limits.h"
 #include "sources/sane/checked_text.h"
 #include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
@@ -48,7 +49,16 @@ PageStart StartPage(SANE_Handle handle) {
     Log(start.error);
     return start;
   }
-  start.shape = *check.shape;
+  const ImageShape& shape = *check.shape;
+  if (shape.KnownLength() && shape.width > KVMaxImagePixels() / shape.lines) {
+    start.status = SANE_STATUS_IO_ERROR;
+    start.error = "the device announces " + std::to_string(shape.width) + " x " +
+                  std::to_string(shape.lines) + " pixels, beyond the limit of " +
+                  std::to_string(KVMaxImagePixels());
+    Log(start.error);
+    return start;
+  }
+  start.shape = shape;
   if (start.shape->frames == Frames::threePass && FrameIndex(parameters.format) < 0) {
     start.shape.reset();
     start.status = SANE_STATUS_IO_ERROR;
@@ -108,6 +118,11 @@ bool PageScan::ReadSingleRow() {
     saneworker::Cancel(fHandle);
     return false;
   }
+  if (!fShape.KnownLength() && fShape.width > KVMaxImagePixels() / (fRowsRead + 1)) {
+    Fail(SANE_STATUS_IO_ERROR,
+         "the image grows beyond the limit of " + std::to_string(KVMaxImagePixels()) + " pixels");
+    return false;
+  }
   if (!ReadBytes(fRow.data(), fRow.size())) return false;
   if (fShape.depth == 1) {
     // SANE lineart has 1 as black; TWAIN's chocolate 0.
@@ -118,19 +133,20 @@ bool PageScan::ReadSingleRow() {
 
 bool PageScan::ReadFrames() {
   fFramesRead = true;
-  const size_t planeBytes = size_t{fShape.lineBytes} * static_cast<size_t>(fShape.lines);
   SANE_Parameters parameters{};
   saneworker::GetParameters(fHandle, &parameters);
   for (int frame = 0; frame < 3; ++frame) {
     const int index = FrameIndex(parameters.format);
-    if (index < 0 || !SameFrameGeometry(fShape, parameters) || !fPlanes[index].empty()) {
+    if (index < 0 || !SameFrameGeometry(fShape, parameters) || fPlanes[index].Rows() != 0) {
       Fail(SANE_STATUS_IO_ERROR, "the frames of the three-pass scan do not fit together");
       return false;
     }
-    fPlanes[index].resize(planeBytes);
-    if (!ReadBytes(fPlanes[index].data(), planeBytes)) {
-      if (!fFault) Fail(SANE_STATUS_IO_ERROR, "a frame of the three-pass scan ended early");
-      return false;
+    fPlanes[index] = RowStore(fShape.lineBytes);
+    for (int32_t row = 0; row < fShape.lines; ++row) {
+      if (!ReadBytes(fPlanes[index].Append(), fShape.lineBytes)) {
+        if (!fFault) Fail(SANE_STATUS_IO_ERROR, "a frame of the three-pass scan ended early");
+        return false;
+      }
     }
     uint8_t end;
     if (ReadBytes(&end, 1)) {
@@ -147,7 +163,7 @@ bool PageScan::ReadFrames() {
       return false;
     }
   }
-  if (fPlanes[0].empty() || fPlanes[1].empty() || fPlanes[2].empty()) {
+  if (fPlanes[0].Rows() == 0 || fPlanes[1].Rows() == 0 || fPlanes[2].Rows() == 0) {
     Fail(SANE_STATUS_IO_ERROR, "the three-pass scan lacks a colour");
     return false;
   }
@@ -156,11 +172,12 @@ bool PageScan::ReadFrames() {
 
 void PageScan::Interleave(int32_t row) {
   const size_t sampleBytes = fShape.depth == 16 ? 2 : 1;
-  const size_t offset = size_t{fShape.lineBytes} * static_cast<size_t>(row);
+  const uint8_t* lines[3] = {fPlanes[0].Row(size_t(row)), fPlanes[1].Row(size_t(row)),
+                             fPlanes[2].Row(size_t(row))};
   for (int32_t x = 0; x < fShape.width; ++x) {
     for (int plane = 0; plane < 3; ++plane) {
       std::memcpy(fRow.data() + (size_t(x) * 3 + plane) * sampleBytes,
-                  fPlanes[plane].data() + offset + size_t(x) * sampleBytes, sampleBytes);
+                  lines[plane] + size_t(x) * sampleBytes, sampleBytes);
     }
   }
 }

@@ -3,7 +3,8 @@
 // black, 16-bit samples in host order, colour as R, G, B. Rows are read only
 // when asked for, one ahead, so the end of an image of unknown length is
 // known with its last row. The frames of a three-pass scan are read whole,
-// then put together.
+// then put together. No image beyond the image pack's pixel limit is taken,
+// and memory is taken as rows arrive, never for what the device announced.
 #pragma once
 
 #include <sane/sane.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "sources/sane/image_shape.h"
+#include "sources/sane/row_store.h"
 
 namespace ksane {
 
@@ -54,7 +56,7 @@ class PageScan {
   int32_t fRowsTaken = 0;
   std::optional<SANE_Status> fFault;
   // Three-pass: the red, green and blue planes of the whole image.
-  std::vector<uint8_t> fPlanes[3];
+  RowStore fPlanes[3];
   bool fFramesRead = false;
 };
 

@@ -92,6 +92,27 @@ TEST_F(SaneCapabilityTest, ThePixelTypeSetsModeAndDepthAndTheBitDepthsFollow) {
   EXPECT_EQ(Condition(), TWCC_BADVALUE);
 }
 
+TEST_F(SaneCapabilityTest, NumbersOutsideTheTypeOfASettingAreRefused) {
+  Open();
+  struct Row {
+    TW_UINT16 cap;
+    TW_UINT16 itemType;
+    double value;
+  };
+  const Row rows[] = {{ICAP_PIXELTYPE, TWTY_INT16, -1},
+                      {ICAP_BITDEPTH, TWTY_INT16, -8},
+                      {ICAP_PIXELTYPE, TWTY_UINT32, 65536 + TWPT_RGB},
+                      {ICAP_BITDEPTH, TWTY_UINT32, 65536 + 8},
+                      {CAP_XFERCOUNT, TWTY_UINT32, 4e9}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(SetOne(row.cap, row.itemType, row.value), TWRC_FAILURE)
+        << row.cap << " " << row.value;
+    EXPECT_EQ(Condition(), TWCC_BADVALUE);
+  }
+  EXPECT_EQ(Current(ICAP_PIXELTYPE), TWPT_GRAY);
+  EXPECT_EQ(Current(CAP_XFERCOUNT), -1);
+}
+
 TEST_F(SaneCapabilityTest, ASettingTheDeviceChangesAnswersCheckStatusWithWhatItTook) {
   Open();
   EXPECT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 1500), TWRC_CHECKSTATUS);

@@ -4,6 +4,7 @@
 // long to list does not hold the caller beyond the bound; one that crashes or
 // hangs stops the scanner driver's process, never the application's.
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImageLie{"short-lines", "bytes per line 39 below the 40 the pixels need"},
                       ImageLie{"negative-lines", "lines -7"},
                       ImageLie{"huge-image", "image too large"},
+                      ImageLie{"over-pixel-limit", "beyond the limit of 300000000"},
                       ImageLie{"overlong-read", "claims 140 bytes read into a buffer of 40"}),
     [](const ::testing::TestParamInfo<ImageLie>& p) {
       std::string name = p.param.lie;
@@ -168,6 +170,42 @@ TEST_F(SaneHostileTest, ASlowListingIsCutAtTheBoundAndFinishesForTheNextAsk) {
     later = names();
   }
   EXPECT_EQ(std::count(later.begin(), later.end(), kHostile), 1);
+}
+
+TEST_F(SaneHostileTest, AResolutionNoFileCanHoldIsLeftOutOfTheFile) {
+  UseHostileBackend("huge-resolution");
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  for (const TW_UINT16 format : {TWFF_PNG, TWFF_JFIF, TWFF_TIFF, TWFF_BMP}) {
+    StartTransfer();
+    EXPECT_EQ(FileTransfer(format).height, 30) << format;
+    EXPECT_EQ(EndTransfer(), 0);
+    TW_USERINTERFACE ui{};
+    ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  }
+  EXPECT_TRUE(Logged("dpi is out of range; the image carries none"));
+}
+
+// Peak resident memory of this process so far.
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(SaneHostileTest, AFrameThatEndsEarlyCostsOnlyWhatItSent) {
+  UseHostileBackend("short-three-pass");
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  StartTransfer();
+  const long before = PeakKilobytes();
+  TW_UINT16 rc = TWRC_SUCCESS;
+  NativeTransfer(&rc);
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_TRUE(Logged("a frame of the three-pass scan ended early"));
+  // The frame announced 300 MB; it sent 200 KB.
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 
 struct StoppedDriver {

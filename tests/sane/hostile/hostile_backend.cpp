@@ -8,6 +8,9 @@
 //   overlong-read    sane_read claims more bytes than it was given room for
 //   fault-after-rows sane_read fails with SANE_STATUS_IO_ERROR after 10 of the 30 lines
 //   odd-options      a Boolean of 2 bytes, a title without an end, a value without an end
+//   over-pixel-limit 20000 x 15001 pixels, beyond the image pack's limit
+//   short-three-pass a red frame of 20000 x 15000 that ends after 10 lines
+//   huge-resolution  a resolution of 2^31 - 1 dpi
 //   crash-read       sane_read dies of a segmentation fault
 //   hang-cancel      sane_cancel never returns
 // With no lie it is a small grey flatbed whose image is a ramp.
@@ -15,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +42,10 @@ SANE_String_Const gModes[] = {"Gray", nullptr};
 
 SANE_Option_Descriptor gOptions[7];
 int gRowsSent = 0;
+long gBytesSent = 0;
+
+constexpr SANE_Int kLargeWidth = 20000;
+constexpr long kShortFrameBytes = 10L * kLargeWidth;
 
 void Describe() {
   gOptions[0] = {"",
@@ -147,7 +155,7 @@ SANE_Status sane_hostile_control_option(SANE_Handle, SANE_Int option, SANE_Actio
       *static_cast<SANE_Word*>(value) = OptionCount();
       break;
     case 1:
-      *static_cast<SANE_Word*>(value) = 100;
+      *static_cast<SANE_Word*>(value) = Lie() == "huge-resolution" ? 0x7FFFFFFF : 100;
       break;
     case 2:
       // A value as long as the descriptor allows, without an end.
@@ -170,17 +178,31 @@ SANE_Status sane_hostile_get_parameters(SANE_Handle, SANE_Parameters* p) {
   if (lie == "short-lines") p->bytes_per_line = kWidth - 1;
   if (lie == "negative-lines") p->lines = -7;
   if (lie == "huge-image") p->lines = 0x7FFFFFFF;
+  if (lie == "over-pixel-limit") {
+    *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kLargeWidth, kLargeWidth, 15001, 8};
+  }
+  if (lie == "short-three-pass") {
+    *p = SANE_Parameters{SANE_FRAME_RED, SANE_FALSE, kLargeWidth, kLargeWidth, 15000, 8};
+  }
   return SANE_STATUS_GOOD;
 }
 
 SANE_Status sane_hostile_start(SANE_Handle) {
   gRowsSent = 0;
+  gBytesSent = 0;
   return SANE_STATUS_GOOD;
 }
 
 SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
   *length = 0;
   if (Lie() == "crash-read") raise(SIGSEGV);
+  if (Lie() == "short-three-pass") {
+    if (gBytesSent >= kShortFrameBytes) return SANE_STATUS_EOF;
+    *length = static_cast<SANE_Int>(std::min<long>(max, kShortFrameBytes - gBytesSent));
+    std::memset(data, 0x80, static_cast<size_t>(*length));
+    gBytesSent += *length;
+    return SANE_STATUS_GOOD;
+  }
   if (gRowsSent >= kLines) return SANE_STATUS_EOF;
   if (Lie() == "overlong-read") {
     *length = max + 100;
