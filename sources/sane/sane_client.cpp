@@ -199,7 +199,7 @@ class Client {
     const SANE_Int changed = reply->I32();
     const std::vector<uint8_t> written = reply->Bytes(size);
     if (!reply->Good()) return SANE_STATUS_IO_ERROR;
-    if (value != nullptr) std::memcpy(value, written.data(), written.size());
+    if (value != nullptr && !written.empty()) std::memcpy(value, written.data(), written.size());
     if (info != nullptr) *info = changed;
     return status;
   }
@@ -247,7 +247,7 @@ class Client {
     }
     const size_t taken =
         std::min<size_t>(fBufferFill - fBufferAt, std::max<SANE_Int>(maxLength, 0));
-    std::memcpy(data, fWorker->Buffer() + fBufferAt, taken);
+    if (taken > 0) std::memcpy(data, fWorker->Buffer() + fBufferAt, taken);
     fBufferAt += taken;
     *length = static_cast<SANE_Int>(taken);
     return SANE_STATUS_GOOD;

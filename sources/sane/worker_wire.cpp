@@ -77,7 +77,7 @@ bool FieldReader::Take(void* out, size_t size) {
     fGood = false;
     return false;
   }
-  std::memcpy(out, fData.data() + fAt, size);
+  if (size > 0) std::memcpy(out, fData.data() + fAt, size);
   fAt += size;
   return true;
 }

@@ -248,7 +248,7 @@ TEST_P(SaneStoppedDriverTest, CostsOneScanWithinTheBoundAndTheNextDeviceScans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SaneStoppedDriverTest,
-                         ::testing::Values(StoppedDriver{"crash-read", true, "killed by signal 11"},
+                         ::testing::Values(StoppedDriver{"crash-read", true, "killed by signal 6"},
                                            StoppedDriver{"hang-cancel", false,
                                                          "did not answer within 1000 ms"}),
                          [](const ::testing::TestParamInfo<StoppedDriver>& p) {

@@ -11,11 +11,10 @@
 //   over-pixel-limit 20000 x 15001 pixels, beyond the image pack's limit
 //   short-three-pass a red frame of 20000 x 15000 that ends after 10 lines
 //   huge-resolution  a resolution of 2^31 - 1 dpi
-//   crash-read       sane_read dies of a segmentation fault
+//   crash-read       sane_read aborts, as a failed assertion does
 //   hang-cancel      sane_cancel never returns
 // With no lie it is a small grey flatbed whose image is a ramp.
 #include <sane/sane.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,7 +194,7 @@ SANE_Status sane_hostile_start(SANE_Handle) {
 
 SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
   *length = 0;
-  if (Lie() == "crash-read") raise(SIGSEGV);
+  if (Lie() == "crash-read") std::abort();
   if (Lie() == "short-three-pass") {
     if (gBytesSent >= kShortFrameBytes) return SANE_STATUS_EOF;
     *length = static_cast<SANE_Int>(std::min<long>(max, kShortFrameBytes - gBytesSent));
