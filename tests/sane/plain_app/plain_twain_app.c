@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
                                                              : TWSX_NATIVE;
   const int scans = atoi(argv[4]);
   void* manager = dlopen(argv[1], RTLD_NOW);
-  gEntry = manager ? (DSMENTRYPROC)dlsym(manager, "DSM_Entry") : NULL;
+  /* Function and object pointers meet through memory, as POSIX has dlsym do. */
+  void* entry = manager ? dlsym(manager, "DSM_Entry") : NULL;
+  memcpy(&gEntry, &entry, sizeof gEntry);
   if (gEntry == NULL) {
     fprintf(stderr, "cannot load the manager %s\n", argv[1]);
     return 1;
@@ -234,7 +236,9 @@ int main(int argc, char** argv) {
   strcpy(gApp.ProductName, "Plain C application");
   TW_HANDLE parent = NULL;
   gPoints.Size = sizeof gPoints;
-  TW_CALLBACK2 callback = {(TW_MEMREF)Callback, 0, 0};
+  TW_CALLBACK2 callback = {NULL, 0, 0};
+  const DSMENTRYPROC callbackProc = Callback;
+  memcpy(&callback.CallBackProc, &callbackProc, sizeof callbackProc);
   snprintf(gSource.ProductName, sizeof gSource.ProductName, "%s", argv[2]);
   if (!Check(gEntry(&gApp, NULL, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent) == TWRC_SUCCESS,
              "opening the manager", 0) ||
