@@ -62,26 +62,34 @@ std::string StoreChoice(std::optional<Enum>& field, const std::string& value, co
   return Invalid(value, option, expected);
 }
 
+constexpr std::array<std::pair<const char*, Mode>, 3> kModes{
+    {{"Color", Mode::Color}, {"Gray", Mode::Gray}, {"Lineart", Mode::Lineart}}};
+constexpr std::array<std::pair<const char*, PaperSource>, 3> kSources{
+    {{"Flatbed", PaperSource::Flatbed},
+     {"ADF", PaperSource::Adf},
+     {"Duplex", PaperSource::Duplex}}};
+constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{{"pnm", Format::Pnm},
+                                                                  {"tiff", Format::Tiff},
+                                                                  {"png", Format::Png},
+                                                                  {"jpeg", Format::Jpeg},
+                                                                  {"pdf", Format::Pdf}}};
+
+template <typename Enum, size_t N>
+const char* NameIn(const std::array<std::pair<const char*, Enum>, N>& choices, Enum member) {
+  for (const auto& [name, each] : choices)
+    if (each == member) return name;
+  return "";
+}
+
 std::string StoreMode(CommandLine& line, const std::string& value) {
-  static constexpr std::array<std::pair<const char*, Mode>, 3> kModes{
-      {{"Color", Mode::Color}, {"Gray", Mode::Gray}, {"Lineart", Mode::Lineart}}};
   return StoreChoice(line.settings.mode, value, "--mode", kModes, "Color, Gray or Lineart");
 }
 
 std::string StoreSource(CommandLine& line, const std::string& value) {
-  static constexpr std::array<std::pair<const char*, PaperSource>, 3> kSources{
-      {{"Flatbed", PaperSource::Flatbed},
-       {"ADF", PaperSource::Adf},
-       {"Duplex", PaperSource::Duplex}}};
   return StoreChoice(line.settings.source, value, "--source", kSources, "Flatbed, ADF or Duplex");
 }
 
 std::string StoreFormat(CommandLine& line, const std::string& value) {
-  static constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{{"pnm", Format::Pnm},
-                                                                           {"tiff", Format::Tiff},
-                                                                           {"png", Format::Png},
-                                                                           {"jpeg", Format::Jpeg},
-                                                                           {"pdf", Format::Pdf}}};
   return StoreChoice(line.settings.format, value, "--format", kFormats,
                      "pnm, tiff, png, jpeg or pdf");
 }
@@ -310,44 +318,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return {line, {}};
 }
 
-const char* FormatName(Format format) {
-  switch (format) {
-    case Format::Pnm:
-      return "pnm";
-    case Format::Tiff:
-      return "tiff";
-    case Format::Png:
-      return "png";
-    case Format::Jpeg:
-      return "jpeg";
-    case Format::Pdf:
-      return "pdf";
-  }
-  return "";
-}
-
-const char* ModeName(Mode mode) {
-  switch (mode) {
-    case Mode::Color:
-      return "Color";
-    case Mode::Gray:
-      return "Gray";
-    case Mode::Lineart:
-      return "Lineart";
-  }
-  return "";
-}
-
-const char* PaperSourceName(PaperSource source) {
-  switch (source) {
-    case PaperSource::Flatbed:
-      return "Flatbed";
-    case PaperSource::Adf:
-      return "ADF";
-    case PaperSource::Duplex:
-      return "Duplex";
-  }
-  return "";
-}
+const char* FormatName(Format format) { return NameIn(kFormats, format); }
+const char* ModeName(Mode mode) { return NameIn(kModes, mode); }
+const char* PaperSourceName(PaperSource source) { return NameIn(kSources, source); }
 
 }  // namespace korvel::scan

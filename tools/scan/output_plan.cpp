@@ -39,19 +39,15 @@ Conversion ReadConversion(const std::string& pattern, size_t at) {
   return conversion;
 }
 
+// The extension of a batch's default names, as scanimage gives them.
 const char* Extension(Format format) {
-  switch (format) {
-    case Format::Pnm:
-      return "pnm";
-    case Format::Tiff:
-      return "tif";
-    case Format::Png:
-      return "png";
-    case Format::Jpeg:
-      return "jpg";
-    case Format::Pdf:
-      return "pdf";
-  }
+  static constexpr std::array<std::pair<Format, const char*>, 5> kDefaults{{{Format::Pnm, "pnm"},
+                                                                            {Format::Tiff, "tif"},
+                                                                            {Format::Png, "png"},
+                                                                            {Format::Jpeg, "jpg"},
+                                                                            {Format::Pdf, "pdf"}}};
+  for (const auto& [each, extension] : kDefaults)
+    if (each == format) return extension;
   return "";
 }
 
