@@ -64,7 +64,7 @@ TEST(ScanCommandLine, ReadsEveryOptionInEachSpelling) {
        "geometry"},
       {{"-l10"}, [](const CommandLine& l) { return l.settings.left == 10; }, "attached -l"},
       {{"--source", "adf"},
-       [](const CommandLine& l) { return l.settings.source == PaperSource::Adf; },
+       [](const CommandLine& l) { return l.settings.source == PaperSource::Feeder; },
        "source"},
       {{"--source=Duplex"},
        [](const CommandLine& l) { return l.settings.source == PaperSource::Duplex; },

@@ -1,25 +1,13 @@
-// Where korvel-scan puts its pages, and which source a -d name means.
+// Where korvel-scan puts its pages.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "device_choice.h"
 #include "output_plan.h"
 
 namespace korvel::scan {
 namespace {
-
-TEST(ScanOutput, TakesTheFormatFromTheExtension) {
-  const std::pair<std::string, std::optional<Format>> cases[] = {
-      {"a.pnm", Format::Pnm},      {"a.PGM", Format::Pnm},       {"a.ppm", Format::Pnm},
-      {"a.pbm", Format::Pnm},      {"dir/a.tif", Format::Tiff},  {"a.TIFF", Format::Tiff},
-      {"a.png", Format::Png},      {"a.jpg", Format::Jpeg},      {"a.jpeg", Format::Jpeg},
-      {"a.pdf", Format::Pdf},      {"a.gif", std::nullopt},      {"scan", std::nullopt},
-      {"v1.2/scan", std::nullopt}, {"a.pdf.part", std::nullopt}, {"", std::nullopt},
-  };
-  for (const auto& [name, format] : cases) EXPECT_EQ(FormatFromFileName(name), format) << name;
-}
 
 struct PlanCase {
   std::vector<std::string> arguments;
@@ -40,6 +28,9 @@ TEST(ScanOutput, PlansEachKindOfOutput) {
       {{"--format", "png"}, OutputKind::Stdout, Format::Png, ""},
       {{"-o", "scan.jpg"}, OutputKind::File, Format::Jpeg, "scan.jpg"},
       {{"-o", "scan.data"}, OutputKind::File, Format::Pnm, "scan.data"},
+      {{"-o", "dir.v2/scan"}, OutputKind::File, Format::Pnm, "dir.v2/scan"},
+      {{"-o", "SCAN.PGM"}, OutputKind::File, Format::Pnm, "SCAN.PGM"},
+      {{"-o", "scan.TIFF"}, OutputKind::File, Format::Tiff, "scan.TIFF"},
       {{"-o", "scan.png", "--format", "tiff"}, OutputKind::File, Format::Tiff, "scan.png"},
       // Outside a batch a name is taken as it stands.
       {{"-o", "page%d.pnm"}, OutputKind::File, Format::Pnm, "page%d.pnm"},
@@ -95,48 +86,6 @@ TEST(ScanOutput, NamesEachPage) {
     EXPECT_TRUE(HasPageNumber(pattern)) << pattern;
   }
   EXPECT_FALSE(HasPageNumber("100%%d.pdf"));
-}
-
-struct ChoiceCase {
-  std::string wanted;
-  std::optional<size_t> index;
-  std::string error;
-};
-
-TEST(ScanDeviceChoice, TakesExactThenPrefixThenSubstring) {
-  const std::vector<std::string> names{"Noname frontend-tester", "Noname frontend-tester (2)",
-                                       "Korvel Demo Flatbed", "Korvel Demo Office Scanner"};
-  const ChoiceCase cases[] = {
-      {"Noname frontend-tester", 0, ""},
-      {"Noname frontend-tester (2)", 1, ""},
-      {"korvel demo f", 2, ""},
-      {"Flatbed", 2, ""},
-      {"office", 3, ""},
-      {"(2)", 1, ""},
-      {"Noname", std::nullopt,
-       "'Noname' matches several sources:\n  Noname frontend-tester\n  Noname frontend-tester (2)"},
-      {"Demo", std::nullopt,
-       "'Demo' matches several sources:\n  Korvel Demo Flatbed\n  Korvel Demo Office Scanner"},
-      {"Epson", std::nullopt,
-       "no source matches 'Epson'; the sources are:\n  Noname frontend-tester\n  Noname "
-       "frontend-tester (2)\n  Korvel Demo Flatbed\n  Korvel Demo Office Scanner"},
-  };
-  for (const ChoiceCase& c : cases) {
-    const DeviceChoice choice = ChooseDevice(c.wanted, names);
-    EXPECT_EQ(choice.index, c.index) << c.wanted;
-    EXPECT_EQ(choice.error, c.error) << c.wanted;
-  }
-}
-
-TEST(ScanDeviceChoice, APrefixWinsOverALongerNameThatHoldsIt) {
-  const std::vector<std::string> names{"Scan Pro", "Fast Scan Pro"};
-  EXPECT_EQ(ChooseDevice("scan", names).index, 0u);
-  EXPECT_EQ(ChooseDevice("Pro", names).error,
-            "'Pro' matches several sources:\n  Scan Pro\n  Fast Scan Pro");
-}
-
-TEST(ScanDeviceChoice, SaysWhenThereIsNoSourceAtAll) {
-  EXPECT_EQ(ChooseDevice("Any", {}).error, "no source matches 'Any': no source found");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ constexpr std::array<std::pair<const char*, Mode>, 3> kModes{
     {{"Color", Mode::Color}, {"Gray", Mode::Gray}, {"Lineart", Mode::Lineart}}};
 constexpr std::array<std::pair<const char*, PaperSource>, 3> kSources{
     {{"Flatbed", PaperSource::Flatbed},
-     {"ADF", PaperSource::Adf},
+     {"ADF", PaperSource::Feeder},
      {"Duplex", PaperSource::Duplex}}};
 constexpr std::array<std::pair<const char*, Format>, 5> kFormats{{{"pnm", Format::Pnm},
                                                                   {"tiff", Format::Tiff},

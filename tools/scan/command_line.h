@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "korvel/options.h"
+#include "korvel/writers.h"
+
 namespace korvel::scan {
 
-enum class Format { Pnm, Tiff, Png, Jpeg, Pdf };
-enum class Mode { Color, Gray, Lineart };
-enum class PaperSource { Flatbed, Adf, Duplex };
+using Format = korvel::FileFormat;
+using Mode = korvel::ColorMode;
+using PaperSource = korvel::PaperSource;
 // In rising precedence: --help wins over --version, both over -L.
 enum class Action { Scan, List, Version, Help };
 

@@ -1,7 +1,5 @@
 #include "output_plan.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -51,34 +49,12 @@ const char* Extension(Format format) {
   return "";
 }
 
-bool Multipage(Format format) { return format == Format::Pdf || format == Format::Tiff; }
-
 }  // namespace
-
-std::optional<Format> FormatFromFileName(const std::string& name) {
-  static constexpr std::array<std::pair<const char*, Format>, 10> kExtensions{
-      {{".pnm", Format::Pnm},
-       {".pbm", Format::Pnm},
-       {".pgm", Format::Pnm},
-       {".ppm", Format::Pnm},
-       {".tif", Format::Tiff},
-       {".tiff", Format::Tiff},
-       {".png", Format::Png},
-       {".jpg", Format::Jpeg},
-       {".jpeg", Format::Jpeg},
-       {".pdf", Format::Pdf}}};
-  const size_t slash = name.find_last_of('/');
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  for (const auto& [extension, format] : kExtensions)
-    if (strcasecmp(name.c_str() + dot, extension) == 0) return format;
-  return std::nullopt;
-}
 
 PlannedOutput PlanOutput(const Settings& settings) {
   OutputPlan plan;
   plan.name = settings.outputFile.value_or(settings.batchPattern.value_or(""));
-  plan.format = settings.format.value_or(FormatFromFileName(plan.name).value_or(Format::Pnm));
+  plan.format = settings.format.value_or(korvel::FormatOfFileName(plan.name).value_or(Format::Pnm));
   if (!settings.batch) {
     plan.kind = plan.name.empty() ? OutputKind::Stdout : OutputKind::File;
     return {plan, {}};
@@ -88,7 +64,7 @@ PlannedOutput PlanOutput(const Settings& settings) {
     return {std::nullopt, refusal};
   if (HasPageNumber(plan.name)) {
     plan.kind = OutputKind::FilePerPage;
-  } else if (Multipage(plan.format)) {
+  } else if (korvel::IsMultiPageFormat(plan.format)) {
     plan.kind = OutputKind::Document;
   } else {
     return {std::nullopt, std::string("a batch of ") + FormatName(plan.format) +

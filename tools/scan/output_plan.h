@@ -22,9 +22,6 @@ struct PlannedOutput {
   std::string error;
 };
 
-// The format a file name's extension names, in any case; none for others.
-std::optional<Format> FormatFromFileName(const std::string& name);
-
 // --format, else the output name's extension, else PNM. A batch goes into the
 // file name pattern (default "out%d" with the format's extension); without a
 // page number in it, PDF and TIFF make one document, other formats refuse.

@@ -1,0 +1,117 @@
+#include "scan_command_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+#include "pnm_file.h"
+
+namespace korvel::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MakeRoot() {
+  std::string pattern = (fs::temp_directory_path() / "korvel-scan-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+  return pattern;
+}
+
+}  // namespace
+
+ScanCommandTest::ScanCommandTest() : fRoot(MakeRoot()) {
+  for (const fs::path& folder : {Work(), Reference(), Temporary()}) fs::create_directories(folder);
+}
+
+ScanCommandTest::~ScanCommandTest() {
+  std::error_code ignored;
+  fs::remove_all(fRoot, ignored);
+}
+
+void ScanCommandTest::UseSaneTestBackend(const std::map<std::string, std::string>& settings) {
+  std::map<std::string, std::string> conf{
+      {"number_of_devices", "2"}, {"test-picture", "\"Color pattern\""}, {"resolution", "50.0"}};
+  for (const auto& [name, value] : settings) conf[name] = value;
+  std::string text;
+  for (const auto& [name, value] : conf) text += name + " " + value + "\n";
+  fEnv.UseSaneTestBackend(text);
+}
+
+std::unique_ptr<ChildProcess> ScanCommandTest::StartScan(
+    const std::vector<std::string>& arguments) {
+  return std::make_unique<ChildProcess>(KORVEL_SCAN_PROGRAM, arguments,
+                                        ChildOptions{Work().string(),
+                                                     (fRoot / "scan.out").string(),
+                                                     (fRoot / "scan.err").string(),
+                                                     {{"TMPDIR", Temporary().string()}}});
+}
+
+Ran ScanCommandTest::Finished(ChildProcess& child, int seconds) {
+  const ChildExit exit = child.Wait(seconds);
+  return Ran{exit, ReadFile((fRoot / "scan.out").string()),
+             ReadFile((fRoot / "scan.err").string())};
+}
+
+std::string ScanCommandTest::ScanErrors() const { return ReadFile((fRoot / "scan.err").string()); }
+
+Ran ScanCommandTest::Scan(const std::vector<std::string>& arguments) {
+  return Finished(*StartScan(arguments));
+}
+
+Ran ScanCommandTest::ScanImage(const std::vector<std::string>& arguments) {
+  ChildProcess child(KORVEL_SCANIMAGE, arguments,
+                     ChildOptions{Reference().string(),
+                                  (fRoot / "scanimage.out").string(),
+                                  (fRoot / "scanimage.err").string(),
+                                  {}});
+  const ChildExit exit = child.Wait();
+  return Ran{exit, ReadFile((fRoot / "scanimage.out").string()),
+             ReadFile((fRoot / "scanimage.err").string())};
+}
+
+std::vector<std::string> ScanCommandTest::FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ComparePnm(const std::string& expected, const std::string& got) {
+  const std::optional<PnmFile> e = ReadPnm(expected);
+  const std::optional<PnmFile> g = ReadPnm(got);
+  if (!e) return "the reference is no PNM (" + std::to_string(expected.size()) + " bytes)";
+  if (!g) return "no PNM (" + std::to_string(got.size()) + " bytes): " + got.substr(0, 40);
+  const auto header = [](const PnmFile& f) {
+    return f.magic + " " + std::to_string(f.width) + " x " + std::to_string(f.height) + " max " +
+           std::to_string(f.maxValue);
+  };
+  if (header(*e) != header(*g)) return "header: expected " + header(*e) + ", got " + header(*g);
+  if (e->pixels.size() != g->pixels.size())
+    return "pixel bytes: expected " + std::to_string(e->pixels.size()) + ", got " +
+           std::to_string(g->pixels.size());
+  const auto [first, ignored] =
+      std::mismatch(e->pixels.begin(), e->pixels.end(), g->pixels.begin());
+  if (first != e->pixels.end())
+    return "first different byte at " + std::to_string(first - e->pixels.begin());
+  return {};
+}
+
+std::string ScanCommandTest::PdfInfo(const fs::path& file) {
+  const fs::path info = fRoot / "pdfinfo.out";
+  ChildProcess child(KORVEL_PDFINFO, {file.string()},
+                     ChildOptions{{}, info.string(), (fRoot / "pdfinfo.err").string(), {}});
+  return child.Wait() == ChildExit{} ? ReadFile(info.string()) : std::string();
+}
+
+int ScanCommandTest::PdfPageCount(const fs::path& file) {
+  std::smatch pages;
+  const std::string text = PdfInfo(file);
+  if (!std::regex_search(text, pages, std::regex("Pages:\\s+(\\d+)"))) return -1;
+  return std::stoi(pages[1]);
+}
+
+}  // namespace korvel::test

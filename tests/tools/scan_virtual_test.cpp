@@ -1,0 +1,150 @@
+// korvel-scan over the virtual scanner's feeder: every page holds the chart's
+// pixels of its sheet (and side), as the device model computes them.
+#include <filesystem>
+
+#include "pnm_file.h"
+#include "scan_command_fixture.h"
+#include "sources/virtual/device/expect.h"
+#include "sources/virtual/device/profile.h"
+#include "twain/protocol/twain_protocol.h"
+
+namespace korvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFeederDevice = "Test Feeder";
+
+// Two inches by one: whole numbers of millimetres would not be whole numbers
+// of inches, so the frame is exact on both sides.
+const std::vector<std::string> kArea{"-l", "0", "-t", "0", "-x", "50.8", "-y", "25.4"};
+const vscan::Frame kFrame{vscan::Fixed::FromInt(0), vscan::Fixed::FromInt(0),
+                          vscan::Fixed::FromInt(2), vscan::Fixed::FromInt(1)};
+
+struct ModeCase {
+  const char* name;
+  const char* mode;
+  uint16_t pixelType;
+  uint16_t bitsPerPixel;
+};
+
+class VirtualFeederTest : public ScanCommandTest, public ::testing::WithParamInterface<ModeCase> {
+ protected:
+  void AddFeeder(const std::string& lines) {
+    const std::string text = std::string("product_name = ") + kFeederDevice +
+                             "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\n" + lines;
+    fEnv.AddProfile("feeder.profile", text);
+    auto parsed = vscan::ParseProfile(text, "feeder.profile");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    fProfile = std::move(parsed).value();
+  }
+
+  // A delivered PNM against the chart of `sheet`'s `side`.
+  std::string CompareWithChart(const std::string& pnm, int sheet, int side, uint16_t pixelType,
+                               uint16_t bitsPerPixel) {
+    const std::optional<PnmFile> file = ReadPnm(pnm);
+    if (!file) return "no PNM";
+    vscan::ExpectedImage expected = vscan::ExpectedScan(
+        fProfile.SourceFor(true, sheet, side), kFrame, vscan::Fixed::FromInt(75),
+        vscan::Fixed::FromInt(75), pixelType, bitsPerPixel);
+    // TWAIN's bitonal 0 is black; PBM's 1 is.
+    if (pixelType == twain::TWPT_BW)
+      for (uint8_t& byte : expected.data) byte = static_cast<uint8_t>(~byte);
+    return vscan::FirstDifference(expected, reinterpret_cast<const uint8_t*>(file->pixels.data()),
+                                  expected.rowBytes, file->width, file->height)
+        .value_or("");
+  }
+
+  vscan::DeviceProfile fProfile;
+};
+
+TEST_P(VirtualFeederTest, EachPageHoldsItsSheet) {
+  AddFeeder("feeder_pages = 3\n");
+  std::vector<std::string> arguments{"-d",           kFeederDevice, "--source",
+                                     "ADF",          "--mode",      GetParam().mode,
+                                     "--resolution", "75",          "--batch=p%d.pnm"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  ASSERT_EQ(FilesIn(Work()), (std::vector<std::string>{"p1.pnm", "p2.pnm", "p3.pnm"}));
+  for (int sheet = 0; sheet < 3; ++sheet) {
+    const std::string name = "p" + std::to_string(sheet + 1) + ".pnm";
+    EXPECT_EQ(CompareWithChart(ReadFile(Work() / name), sheet, 0, GetParam().pixelType,
+                               GetParam().bitsPerPixel),
+              "")
+        << name;
+  }
+}
+
+const ModeCase kModes[] = {{"Color", "Color", twain::TWPT_RGB, 24},
+                           {"Gray", "Gray", twain::TWPT_GRAY, 8},
+                           {"Lineart", "Lineart", twain::TWPT_BW, 1}};
+
+INSTANTIATE_TEST_SUITE_P(Modes, VirtualFeederTest, ::testing::ValuesIn(kModes),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(VirtualFeederTest, DuplexGivesBothSidesOfEachSheet) {
+  AddFeeder("feeder_pages = 2\nduplex = 1pass\n");
+  std::vector<std::string> arguments{"-d",    kFeederDevice,  "--source", "Duplex", "--mode",
+                                     "Color", "--resolution", "75",       "-b"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  ASSERT_EQ(FilesIn(Work()),
+            (std::vector<std::string>{"out1.pnm", "out2.pnm", "out3.pnm", "out4.pnm"}));
+  for (int page = 0; page < 4; ++page) {
+    const std::string name = "out" + std::to_string(page + 1) + ".pnm";
+    EXPECT_EQ(CompareWithChart(ReadFile(Work() / name), page / 2, page % 2, twain::TWPT_RGB, 24),
+              "")
+        << name;
+  }
+}
+
+TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
+  AddFeeder("feeder_pages = 3\n");
+  std::vector<std::string> arguments{"-d", kFeederDevice, "--source", "ADF",      "--resolution",
+                                     "75", "-b",          "-o",       "stack.pdf"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
+  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 3);
+  EXPECT_NE(PdfInfo(Work() / "stack.pdf").find("Page size:      144 x 72 pts"), std::string::npos);
+}
+
+TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
+  AddFeeder("feeder_pages = 3\npaper_jam_page = 2\n");
+  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
+                                     "Gray", "--resolution", "75",       "-b"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
+  EXPECT_NE(ran.err.find("jam"), std::string::npos) << ran.err;
+  ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"out1.pnm"});
+  EXPECT_EQ(CompareWithChart(ReadFile(Work() / "out1.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
+TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
+  AddFeeder("feeder_pages = 0\n");
+  const Ran ran = Scan({"-d", kFeederDevice, "--source", "ADF", "-b", "-o", "stack.pdf"});
+  EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+}
+
+TEST_F(VirtualFeederTest, ListsEachSourceWithItsMakerAndFamily) {
+  AddFeeder("manufacturer = Acme\nproduct_family = Sheetfed\n");
+  const Ran ran = Scan({"-L"});
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_EQ(ran.out, "device 'Test Feeder' is a Acme Sheetfed\n");
+}
+
+TEST_F(VirtualFeederTest, ListingNoSourceIsAnError) {
+  const Ran ran = Scan({"-L"});
+  EXPECT_EQ(ran.exit, (ChildExit{false, 1}));
+  EXPECT_EQ(ran.out, "");
+  EXPECT_NE(ran.err, "");
+}
+
+}  // namespace
+}  // namespace korvel::test

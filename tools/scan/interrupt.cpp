@@ -1,0 +1,61 @@
+#include "interrupt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace korvel::scan {
+namespace {
+
+// Written by the handler, read by the watcher.
+volatile std::sig_atomic_t gWakeFd = -1;
+
+// Async-signal-safe only: default actions back, the signal into the pipe.
+void OnSignal(int signal) {
+  const int savedErrno = errno;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(SIGINT, &fallback, nullptr);
+  sigaction(SIGTERM, &fallback, nullptr);
+  const char byte = static_cast<char>(signal);
+  if (gWakeFd >= 0) (void)!write(gWakeFd, &byte, 1);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch(std::function<void()> stop) : fStop(std::move(stop)) {
+  if (pipe2(fPipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a signal pipe");
+  gWakeFd = fPipe[1];
+  fWatcher = std::thread([this] { Watch(); });
+  struct sigaction action {};
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &fOldInt);
+  sigaction(SIGTERM, &action, &fOldTerm);
+}
+
+InterruptWatch::~InterruptWatch() {
+  sigaction(SIGINT, &fOldInt, nullptr);
+  sigaction(SIGTERM, &fOldTerm, nullptr);
+  gWakeFd = -1;
+  close(fPipe[1]);  // ends the watcher's read
+  fWatcher.join();
+  close(fPipe[0]);
+}
+
+void InterruptWatch::Watch() {
+  char signal = 0;
+  ssize_t got = 0;
+  do {
+    got = read(fPipe[0], &signal, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) return;
+  fReceived = signal;
+  fStop();
+}
+
+}  // namespace korvel::scan

@@ -1,0 +1,165 @@
+#include "scan_command.h"
+
+#include <iostream>
+#include <optional>
+
+#include "command_line.h"
+#include "exit_codes.h"
+#include "interrupt.h"
+#include "korvel/errors.h"
+#include "korvel/scan_job.h"
+#include "korvel/sources.h"
+#include "output_plan.h"
+#include "page_output.h"
+#include "progress_report.h"
+#include "usage.h"
+
+namespace korvel::scan {
+namespace {
+
+int Fail(int code, const std::string& message) {
+  std::cerr << "korvel-scan: " << message << std::endl;
+  return code;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "korvel-scan: " << message << "\nTry 'korvel-scan --help' for more information."
+            << std::endl;
+  return kUsageOrDeviceError;
+}
+
+int DeviceFailure(const korvel::DeviceError& error) {
+  std::string message = error.what();
+  for (const std::string& name : error.Candidates()) message += "\n  " + name;
+  return Fail(kUsageOrDeviceError, message);
+}
+
+int ListDevices() {
+  try {
+    const std::vector<korvel::SourceInfo> sources = korvel::ListSources();
+    if (sources.empty()) return Fail(kUsageOrDeviceError, "no source found");
+    for (const korvel::SourceInfo& source : sources)
+      std::cout << "device '" << source.Name << "' is a " << source.Manufacturer << " "
+                << source.Family << "\n";
+    return kDone;
+  } catch (const korvel::DeviceError& error) {
+    return DeviceFailure(error);
+  }
+}
+
+// -l -t -x -y, the ones not given from the source's whole area: the rest of
+// it right of and below the corner.
+std::optional<korvel::Area> ScanArea(const Settings& settings) {
+  if (!settings.left && !settings.top && !settings.width && !settings.height) return std::nullopt;
+  korvel::Area area{settings.left.value_or(0), settings.top.value_or(0), 0, 0};
+  if (!settings.width || !settings.height) {
+    const korvel::SourceInfo source =
+        korvel::SourceInfoOf(settings.device.value_or(korvel::DefaultSource()));
+    const korvel::SourceCapabilities whole =
+        source.Capabilities.value_or(korvel::SourceCapabilities{});
+    area.WidthMm = whole.WidthMm - area.LeftMm;
+    area.HeightMm = whole.HeightMm - area.TopMm;
+  }
+  area.WidthMm = settings.width.value_or(area.WidthMm);
+  area.HeightMm = settings.height.value_or(area.HeightMm);
+  return area;
+}
+
+korvel::ScanOptions Options(const Settings& settings) {
+  korvel::ScanOptions options;
+  options.Source = settings.device.value_or("");
+  options.Mode = settings.mode;
+  options.Depth = settings.depth;
+  options.XResolution = settings.xResolution;
+  options.YResolution = settings.yResolution;
+  options.ScanArea = ScanArea(settings);
+  options.Paper = settings.source;
+  options.PageCount = settings.batch ? settings.batchCount.value_or(-1) : 1;
+  options.ShowDialog = settings.showUi;
+  options.AcceptNearest = settings.acceptNearest;
+  return options;
+}
+
+void ReportAdjustments(const korvel::ScanJob& job) {
+  for (const korvel::Adjustment& adjustment : job.Adjustments())
+    std::cerr << "korvel-scan: " << adjustment.Option << " " << adjustment.Requested
+              << " is not offered; taking " << adjustment.Chosen << std::endl;
+}
+
+// Runs the scan into `output`; the exit code, with the reason said.
+int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& interrupt) {
+  bool adjustmentsReported = false;
+  const auto reportAdjustments = [&] {
+    if (adjustmentsReported) return;
+    adjustmentsReported = true;
+    ReportAdjustments(job);
+  };
+  try {
+    job.Run([&](korvel::Page&& page) {
+      reportAdjustments();
+      output.Add(page);
+    });
+    reportAdjustments();
+    return kDone;
+  } catch (const korvel::ScanCancelled& cancelled) {
+    if (interrupt.Received() != 0) return kSignalBase + interrupt.Received();
+    return Fail(kScanError, cancelled.what());
+  } catch (const korvel::ScanError& error) {
+    return Fail(kScanError, error.what());
+  } catch (const korvel::DeviceError& error) {
+    return DeviceFailure(error);
+  } catch (const korvel::OptionError& error) {
+    return Fail(kUsageOrDeviceError, error.what());
+  } catch (const korvel::WriteError& error) {
+    return Fail(kScanError, error.what());
+  }
+}
+
+int Scan(const Settings& settings) {
+  const PlannedOutput planned = PlanOutput(settings);
+  if (!planned.plan) return UsageError(planned.error);
+  try {
+    korvel::ScanJob job(Options(settings));
+    ProgressReport progress;
+    if (settings.progress)
+      job.SetOnProgress([&progress](const korvel::Progress& now) { progress.Show(now); });
+    PageOutput output(*planned.plan, settings.batchStart,
+                      settings.verbose > 0 ? &std::cerr : nullptr);
+    const InterruptWatch interrupt([&job] { job.Cancel(); });
+    int code = RunScan(job, output, interrupt);
+    // The pages done are kept, also after a failure or an interrupt.
+    output.Finish();
+    if (code == kDone && interrupt.Received() != 0) code = kSignalBase + interrupt.Received();
+    return code;
+  } catch (const korvel::DeviceError& error) {
+    return DeviceFailure(error);
+  } catch (const korvel::WriteError& error) {
+    return Fail(kScanError, error.what());
+  }
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& arguments) {
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.line) return UsageError(parsed.error);
+  try {
+    switch (parsed.line->action) {
+      case Action::Help:
+        PrintHelp();
+        return kDone;
+      case Action::Version:
+        PrintVersion();
+        return kDone;
+      case Action::List:
+        return ListDevices();
+      case Action::Scan:
+        return Scan(parsed.line->settings);
+    }
+  } catch (const std::exception& error) {
+    return Fail(kScanError, error.what());
+  }
+  return kDone;
+}
+
+}  // namespace korvel::scan
