@@ -1,0 +1,151 @@
+// korvel-scan as a user runs it: a 300-dpi colour feeder batch of SANE's
+// test backend into one PDF, against scanimage --batch writing the same pages
+// as PNM files, in interleaved rounds of one run; then the peak memory of
+// 20 against 100 pages of the virtual scanner's feeder into one PDF.
+// Goals: throughput at least 0.9 of scanimage's; peak resident memory at
+// most one page plus 64 MiB; the peak flat in the number of pages.
+//
+// Both commands run from their start to their exit in a fresh folder. The
+// test backend's feeder holds ten sheets (it is empty after ten scans of one
+// opening), so its batch is those ten; the growth with the page count is
+// measured on the virtual scanner, whose feeder holds as many as its profile
+// says.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "twain_test_environment.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace korvel::bench;
+namespace fs = std::filesystem;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kTestFeederPages = 10;
+
+// 200 x 200 mm at 300 dpi: 2362 x 2362 pixels, 16 MiB a page.
+const std::vector<std::string> kSaneColour{"--mode", "Color", "--resolution", "300", "-l", "0",
+                                           "-t",     "0",     "-x",           "200", "-y", "200"};
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::exit(1);
+}
+
+struct Finished {
+  double seconds = 0;
+  double peakBytes = 0;  // the largest resident set of the process and the ones it waited for
+};
+
+// Runs the program in `folder` (emptied first) to its end.
+Finished Run(const std::string& program, const std::vector<std::string>& arguments,
+             const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Finished finished;
+  pid_t child = 0;
+  int status = 0;
+  rusage usage{};
+  finished.seconds = SecondsOf([&] {
+    if (posix_spawnp(&child, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0 ||
+        wait4(child, &status, 0, &usage) != child)
+      Fail("cannot run " + program);
+  });
+  posix_spawn_file_actions_destroy(&actions);
+  // scanimage ends a batch on the empty feeder with status 7 (out of documents).
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 7))
+    Fail(program + " failed, see " + (folder / "stderr.txt").string());
+  finished.peakBytes = double(usage.ru_maxrss) * 1024.0;
+  return finished;
+}
+
+size_t FilesIn(const fs::path& folder, const std::string& extension) {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == extension) ++count;
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = RoundsFromArguments(argc, argv, 5);
+  korvel::test::TwainTestEnvironment env;
+  env.UseSaneTestBackend("number_of_devices 1\ntest-picture \"Color pattern\"\n");
+  const fs::path work =
+      fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(getpid()));
+
+  std::vector<std::string> ours{"-d",       "Noname frontend-tester", "--source", "ADF", "-b", "-o",
+                                "stack.pdf"};
+  ours.insert(ours.end(), kSaneColour.begin(), kSaneColour.end());
+  std::vector<std::string> theirs{"-d",      "test:0",      "--source", "Automatic Document Feeder",
+                                  "--batch", "--format=pnm"};
+  theirs.insert(theirs.end(), kSaneColour.begin(), kSaneColour.end());
+
+  // A first run of each loads what later ones find in the page cache.
+  Finished scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
+  if (!fs::exists(work / "stack.pdf")) Fail("korvel-scan wrote no stack.pdf");
+  Run("scanimage", theirs, work);
+  if (FilesIn(work, ".pnm") != kTestFeederPages) Fail("scanimage did not scan ten pages");
+  const double pageBytes = double(fs::file_size(work / "out1.pnm"));
+  std::printf("%d pages of 2362 x 2362 colour at 300 dpi, %s a page; %d rounds\n", kTestFeederPages,
+              Mebibytes(pageBytes).c_str(), rounds);
+
+  std::vector<double> ourTimes, theirTimes, ratios, peaks;
+  for (int round = 0; round < rounds; ++round) {
+    scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
+    peaks.push_back(scan.peakBytes);
+    ourTimes.push_back(scan.seconds);
+    theirTimes.push_back(Run("scanimage", theirs, work).seconds);
+    ratios.push_back(theirTimes.back() / ourTimes.back());
+  }
+  std::printf("korvel-scan into one PDF %s, scanimage into PNM files %s (medians)\n",
+              Milliseconds(Median(ourTimes)).c_str(), Milliseconds(Median(theirTimes)).c_str());
+  std::printf("throughput: %.2f of scanimage's, median of the rounds (goal >= 0.9)\n",
+              Median(ratios));
+  std::printf("peak memory: %s, %.1f MiB above one page (goal <= 64)\n",
+              Mebibytes(Median(peaks)).c_str(), (Median(peaks) - pageBytes) / kMiB);
+
+  // The virtual scanner's feeder, US letter at 300 dpi (2550 x 3300, 24 MiB a page).
+  std::vector<double> pagePeaks;
+  for (const int pages : {20, 100}) {
+    env.AddProfile("feeder.profile",
+                   "product_name = Bench Feeder\nflatbed = false\n"
+                   "feeder = true\nfeeder_pages = " +
+                       std::to_string(pages) + "\n");
+    const Finished many = Run(KORVEL_SCAN_PROGRAM,
+                              {"-d", "Bench Feeder", "--source", "ADF", "--mode", "Color",
+                               "--resolution", "300", "-b", "-o", "stack.pdf"},
+                              work);
+    pagePeaks.push_back(many.peakBytes);
+    std::printf("%3d virtual pages into one PDF: %s, peak memory %s\n", pages,
+                Milliseconds(many.seconds).c_str(), Mebibytes(many.peakBytes).c_str());
+  }
+  std::printf("peak memory from 20 to 100 pages: %+.1f MiB (goal: flat)\n",
+              (pagePeaks[1] - pagePeaks[0]) / kMiB);
+  fs::remove_all(work);
+  return 0;
+}
