@@ -133,7 +133,7 @@ struct ErrorCase {
   std::map<std::string, std::string> conf;
   std::vector<std::string> arguments;
   int exitCode;
-  std::string message;  // part of standard error
+  std::vector<std::string> said;  // each a part of standard error
 };
 
 class SaneErrorTest : public ScanCommandTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -142,7 +142,8 @@ TEST_P(SaneErrorTest, SaysWhatWentWrongAndLeavesNoFile) {
   UseSaneTestBackend(GetParam().conf);
   const Ran ran = Scan(GetParam().arguments);
   EXPECT_EQ(ran.exit, (ChildExit{false, GetParam().exitCode})) << ran.err;
-  EXPECT_NE(ran.err.find(GetParam().message), std::string::npos) << ran.err;
+  for (const std::string& part : GetParam().said)
+    EXPECT_NE(ran.err.find(part), std::string::npos) << part << " not in: " << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
@@ -152,28 +153,28 @@ const ErrorCase kErrors[] = {
      {},
      {"-d", "Epson", "-o", "x.pnm"},
      1,
-     "no source matches 'Epson'; the sources are:\n  Noname frontend-tester\n"},
+     {"'Epson'", "'Noname frontend-tester'", "'Noname frontend-tester (2)'"}},
     {"AmbiguousDevice",
      {},
-     {"-d", "noname", "-o", "x.pnm"},
+     {"-d", "Noname", "-o", "x.pnm"},
      1,
-     "'noname' matches several sources:\n  Noname frontend-tester\n  Noname frontend-tester (2)"},
+     {"'Noname'", "ambiguous", "'Noname frontend-tester'", "'Noname frontend-tester (2)'"}},
     {"RefusedResolution",
      {},
      {"-d", kTestDevice, "--resolution", "5000", "-o", "x.pnm"},
      1,
-     "5000"},
-    {"UsageError", {}, {"--mode", "Sepia"}, 1, "invalid argument 'Sepia' for '--mode'"},
+     {"5000", "1200"}},
+    {"UsageError", {}, {"--mode", "Sepia"}, 1, {"invalid argument 'Sepia' for '--mode'"}},
     {"Jam",
      {{"read-status-code", "\"SANE_STATUS_JAMMED\""}},
      {"-d", kTestDevice, "-o", "x.pnm"},
      2,
-     "jam"},
+     {"jam"}},
     {"EmptyFeeder",
      {{"read-status-code", "\"SANE_STATUS_NO_DOCS\""}},
      {"-d", kTestDevice, "--source", "ADF", "-b", "-o", "stack.pdf"},
      2,
-     "feeder"},
+     {"feeder"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, SaneErrorTest, ::testing::ValuesIn(kErrors),

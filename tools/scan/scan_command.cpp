@@ -28,11 +28,6 @@ int UsageError(const std::string& message) {
   return kUsageOrDeviceError;
 }
 
-int DeviceFailure(const korvel::DeviceError& error) {
-  std::string message = error.what();
-  for (const std::string& name : error.Candidates()) message += "\n  " + name;
-  return Fail(kUsageOrDeviceError, message);
-}
 
 int ListDevices() {
   try {
@@ -43,7 +38,7 @@ int ListDevices() {
                 << source.Family << "\n";
     return kDone;
   } catch (const korvel::DeviceError& error) {
-    return DeviceFailure(error);
+    return Fail(kUsageOrDeviceError, error.what());
   }
 }
 
@@ -107,7 +102,7 @@ int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& inte
   } catch (const korvel::ScanError& error) {
     return Fail(kScanError, error.what());
   } catch (const korvel::DeviceError& error) {
-    return DeviceFailure(error);
+    return Fail(kUsageOrDeviceError, error.what());
   } catch (const korvel::OptionError& error) {
     return Fail(kUsageOrDeviceError, error.what());
   } catch (const korvel::WriteError& error) {
@@ -132,7 +127,7 @@ int Scan(const Settings& settings) {
     if (code == kDone && interrupt.Received() != 0) code = kSignalBase + interrupt.Received();
     return code;
   } catch (const korvel::DeviceError& error) {
-    return DeviceFailure(error);
+    return Fail(kUsageOrDeviceError, error.what());
   } catch (const korvel::WriteError& error) {
     return Fail(kScanError, error.what());
   }
