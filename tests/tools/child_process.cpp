@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,11 +19,15 @@ extern char** environ;
 namespace korvel::test {
 namespace {
 
-std::vector<std::string> Environment(const std::map<std::string, std::string>& overrides) {
+std::vector<std::string> Environment(const ChildOptions& options) {
+  const auto& overrides = options.environment;
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
-    if (!overrides.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+    const std::string name = text.substr(0, text.find('='));
+    if (!overrides.contains(name) &&
+        std::find(options.unset.begin(), options.unset.end(), name) == options.unset.end())
+      entries.push_back(text);
   }
   for (const auto& [name, value] : overrides) entries.push_back(name + "=" + value);
   return entries;
@@ -51,7 +56,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const ChildOptions& options) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envp = Environment(options.environment);
+  std::vector<std::string> envp = Environment(options);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
   FileActions actions;

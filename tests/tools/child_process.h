@@ -16,6 +16,7 @@ struct ChildOptions {
   std::string stdoutPath;
   std::string stderrPath;
   std::map<std::string, std::string> environment;  // set on top of the test's own
+  std::vector<std::string> unset;                  // taken out of it
 };
 
 // How a child ended: its exit code, or the signal that ended it.

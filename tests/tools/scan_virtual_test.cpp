@@ -132,6 +132,31 @@ TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
 }
 
+TEST_F(VirtualFeederTest, AResolutionNotOfferedIsRefusedWithWhatIsOffered) {
+  AddFeeder("feeder_pages = 1\n");
+  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
+                                     "Gray", "--resolution", "100",      "-o",  "page.pnm"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << ran.err;
+  EXPECT_NE(ran.err.find("100"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("75, 150"), std::string::npos) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+}
+
+TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
+  AddFeeder("feeder_pages = 1\n");
+  std::vector<std::string> arguments{
+      "-d",           kFeederDevice, "--source",         "ADF", "--mode", "Gray",
+      "--resolution", "90",          "--accept-nearest", "-p",  "-o",     "page.pnm"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_NE(ran.err.find("90 is not offered; taking 75"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("Page 1: 100%"), std::string::npos) << ran.err;
+  EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
+}
+
 TEST_F(VirtualFeederTest, ListsEachSourceWithItsMakerAndFamily) {
   AddFeeder("manufacturer = Acme\nproduct_family = Sheetfed\n");
   const Ran ran = Scan({"-L"});
