@@ -135,4 +135,6 @@ std::string Describe(const ChildExit& exit) {
                         : "exit " + std::to_string(exit.code);
 }
 
+void PrintTo(const ChildExit& exit, std::ostream* out) { *out << Describe(exit); }
+
 }  // namespace korvel::test

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,7 @@ class ChildProcess {
 
 std::string ReadFile(const std::string& path);
 std::string Describe(const ChildExit& exit);
+// For test failures: "exit 2", "signal 9".
+void PrintTo(const ChildExit& exit, std::ostream* out);
 
 }  // namespace korvel::test

@@ -20,6 +20,16 @@ fs::path MakeRoot() {
   return pattern;
 }
 
+// Zeroes the bits after the last pixel of each row of both files.
+void ClearRowPadding(PnmFile& a, PnmFile& b) {
+  const size_t rowBytes = (static_cast<size_t>(a.width) + 7) / 8;
+  const auto keep = static_cast<char>(0xFF << (8 - a.width % 8));
+  for (size_t end = rowBytes; end <= a.pixels.size(); end += rowBytes) {
+    a.pixels[end - 1] &= keep;
+    b.pixels[end - 1] &= keep;
+  }
+}
+
 }  // namespace
 
 ScanCommandTest::ScanCommandTest() : fRoot(MakeRoot()) {
@@ -42,11 +52,14 @@ void ScanCommandTest::UseSaneTestBackend(const std::map<std::string, std::string
 
 std::unique_ptr<ChildProcess> ScanCommandTest::StartScan(
     const std::vector<std::string>& arguments) {
-  return std::make_unique<ChildProcess>(KORVEL_SCAN_PROGRAM, arguments,
-                                        ChildOptions{Work().string(),
-                                                     (fRoot / "scan.out").string(),
-                                                     (fRoot / "scan.err").string(),
-                                                     {{"TMPDIR", Temporary().string()}}});
+  return std::make_unique<ChildProcess>(
+      KORVEL_SCAN_PROGRAM, arguments,
+      ChildOptions{Work().string(),
+                   (fRoot / "scan.out").string(),
+                   (fRoot / "scan.err").string(),
+                   {{"TMPDIR", Temporary().string()}},
+                   // It needs no display.
+                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
 }
 
 Ran ScanCommandTest::Finished(ChildProcess& child, int seconds) {
@@ -66,6 +79,7 @@ Ran ScanCommandTest::ScanImage(const std::vector<std::string>& arguments) {
                      ChildOptions{Reference().string(),
                                   (fRoot / "scanimage.out").string(),
                                   (fRoot / "scanimage.err").string(),
+                                  {},
                                   {}});
   const ChildExit exit = child.Wait();
   return Ran{exit, ReadFile((fRoot / "scanimage.out").string()),
@@ -81,8 +95,8 @@ std::vector<std::string> ScanCommandTest::FilesIn(const fs::path& folder) {
 }
 
 std::string ComparePnm(const std::string& expected, const std::string& got) {
-  const std::optional<PnmFile> e = ReadPnm(expected);
-  const std::optional<PnmFile> g = ReadPnm(got);
+  std::optional<PnmFile> e = ReadPnm(expected);
+  std::optional<PnmFile> g = ReadPnm(got);
   if (!e) return "the reference is no PNM (" + std::to_string(expected.size()) + " bytes)";
   if (!g) return "no PNM (" + std::to_string(got.size()) + " bytes): " + got.substr(0, 40);
   const auto header = [](const PnmFile& f) {
@@ -93,6 +107,7 @@ std::string ComparePnm(const std::string& expected, const std::string& got) {
   if (e->pixels.size() != g->pixels.size())
     return "pixel bytes: expected " + std::to_string(e->pixels.size()) + ", got " +
            std::to_string(g->pixels.size());
+  if (e->magic == "P4" && e->width % 8 != 0) ClearRowPadding(*e, *g);
   const auto [first, ignored] =
       std::mismatch(e->pixels.begin(), e->pixels.end(), g->pixels.begin());
   if (first != e->pixels.end())
@@ -103,7 +118,7 @@ std::string ComparePnm(const std::string& expected, const std::string& got) {
 std::string ScanCommandTest::PdfInfo(const fs::path& file) {
   const fs::path info = fRoot / "pdfinfo.out";
   ChildProcess child(KORVEL_PDFINFO, {file.string()},
-                     ChildOptions{{}, info.string(), (fRoot / "pdfinfo.err").string(), {}});
+                     ChildOptions{{}, info.string(), (fRoot / "pdfinfo.err").string(), {}, {}});
   return child.Wait() == ChildExit{} ? ReadFile(info.string()) : std::string();
 }
 

@@ -63,7 +63,8 @@ class ScanCommandTest : public ::testing::Test {
 };
 
 // Empty when both are PNM files with the same header values and pixels,
-// else what differs.
+// else what differs. The bits that pad a P4 row to whole bytes are no
+// pixels: scanimage passes on what the backend left in them.
 std::string ComparePnm(const std::string& expected, const std::string& got);
 
 }  // namespace korvel::test

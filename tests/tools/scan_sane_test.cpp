@@ -35,6 +35,8 @@ struct PageCase {
   std::vector<std::string> scanimage;
 };
 
+void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
+
 class SanePageTest : public SaneScanCommandTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(SanePageTest, WritesThePnmThatScanimageWrites) {
@@ -112,7 +114,7 @@ TEST_F(SaneScanCommandTest, BatchIntoOneTiffHoldsEveryPageWithItsPixelsAndResolu
   const Ran ran = Scan(ours);
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.tif"});
-  std::vector<std::string> theirs{"--source", "Automatic Document Feeder", "--batch-count=1"};
+  std::vector<std::string> theirs{"--source", "Automatic Document Feeder"};
   theirs.insert(theirs.end(), kFeederColour.begin(), kFeederColour.end());
   const std::string reference = ReferencePage(theirs);
   const std::vector<TiffPage> pages = ReadTiffPages((Work() / "stack.tif").string());
@@ -135,6 +137,8 @@ struct ErrorCase {
   int exitCode;
   std::vector<std::string> said;  // each a part of standard error
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class SaneErrorTest : public ScanCommandTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -203,7 +207,7 @@ TEST_F(SaneScanCommandTest, InterruptKeepsTheFinishedPagesAndNoOtherFile) {
   child->Signal(SIGINT);
   const Ran ran = Finished(*child);
   EXPECT_EQ(ran.exit, (ChildExit{false, 130})) << ran.err;
-  std::vector<std::string> theirs{"--source", "Automatic Document Feeder", "--batch-count=1"};
+  std::vector<std::string> theirs{"--source", "Automatic Document Feeder"};
   theirs.insert(theirs.end(), kFeederColour.begin(), kFeederColour.end());
   const std::string reference = ReferencePage(theirs);
   const std::vector<std::string> kept = FilesIn(Work());

@@ -28,11 +28,14 @@ struct ModeCase {
   uint16_t bitsPerPixel;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
 class VirtualFeederTest : public ScanCommandTest, public ::testing::WithParamInterface<ModeCase> {
  protected:
   void AddFeeder(const std::string& lines) {
-    const std::string text = std::string("product_name = ") + kFeederDevice +
-                             "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\n" + lines;
+    const std::string text =
+        std::string("product_name = ") + kFeederDevice +
+        "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\nresolution = 75\n" + lines;
     fEnv.AddProfile("feeder.profile", text);
     auto parsed = vscan::ParseProfile(text, "feeder.profile");
     ASSERT_TRUE(parsed.ok()) << parsed.error();
