@@ -31,7 +31,6 @@ class PageOutput {
   OutputPlan fPlan;
   int fNextNumber;
   std::ostream* fVerbose;
-  std::optional<korvel::DocumentWriter> fDocument;
   int fWritten = 0;
 };
 
