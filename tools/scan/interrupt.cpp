@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 
 namespace korvel::scan {
 namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 // Written by the handler, read by the watcher.
 volatile std::sig_atomic_t gWakeFd = -1;
@@ -15,10 +18,7 @@ volatile std::sig_atomic_t gWakeFd = -1;
 // Async-signal-safe only: default actions back, the signal into the pipe.
 void OnSignal(int signal) {
   const int savedErrno = errno;
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigaction(SIGINT, &fallback, nullptr);
-  sigaction(SIGTERM, &fallback, nullptr);
+  for (const int each : kSignals) std::signal(each, SIG_DFL);
   const char byte = static_cast<char>(signal);
   if (gWakeFd >= 0) (void)!write(gWakeFd, &byte, 1);
   errno = savedErrno;
@@ -34,13 +34,11 @@ InterruptWatch::InterruptWatch(std::function<void()> stop) : fStop(std::move(sto
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &fOldInt);
-  sigaction(SIGTERM, &action, &fOldTerm);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &fOldActions[i]);
 }
 
 InterruptWatch::~InterruptWatch() {
-  sigaction(SIGINT, &fOldInt, nullptr);
-  sigaction(SIGTERM, &fOldTerm, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &fOldActions[i], nullptr);
   gWakeFd = -1;
   close(fPipe[1]);  // ends the watcher's read
   fWatcher.join();

@@ -29,8 +29,7 @@ class InterruptWatch {
   int fPipe[2] = {-1, -1};
   std::atomic<int> fReceived{0};
   std::thread fWatcher;
-  struct sigaction fOldInt {};
-  struct sigaction fOldTerm {};
+  struct sigaction fOldActions[2]{};  // of SIGINT and SIGTERM
 };
 
 }  // namespace korvel::scan
