@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "scan_command_fixture.h"
+#include "tiff_pages.h"
 
 namespace korvel::test {
 namespace {
@@ -91,10 +92,42 @@ TEST_F(SaneScanCommandTest, BatchWritesEveryPageOfTheFeederAsScanimageDoes) {
 }
 
 TEST_F(SaneScanCommandTest, BatchCountsAndNumbersThePagesAsAsked) {
-  const Ran ran = Scan({"-d", kTestDevice, "--source", "ADF", "--batch=page%02d.pnm",
+  const Ran ran = Scan({"-d", kTestDevice, "--source", "ADF", "--batch=page%02d.png",
                         "--batch-start=7", "--batch-count=3", "--resolution", "50"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
-  EXPECT_EQ(FilesIn(Work()), (std::vector<std::string>{"page07.pnm", "page08.pnm", "page09.pnm"}));
+  EXPECT_EQ(FilesIn(Work()), (std::vector<std::string>{"page07.png", "page08.png", "page09.png"}));
+}
+
+TEST_F(SaneScanCommandTest, BatchIntoOnePdfHoldsEveryPage) {
+  std::vector<std::string> ours{"-d", kTestDevice, "--source", "ADF", "-b", "-o", "stack.pdf"};
+  ours.insert(ours.end(), kFeederColour.begin(), kFeederColour.end());
+  const Ran ran = Scan(ours);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
+  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), kFeederPages);
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
+TEST_F(SaneScanCommandTest, BatchIntoOneTiffHoldsEveryPageWithItsPixelsAndResolution) {
+  std::vector<std::string> ours{"-d", kTestDevice, "--source", "ADF", "--batch=stack.tif"};
+  ours.insert(ours.end(), kFeederColour.begin(), kFeederColour.end());
+  const Ran ran = Scan(ours);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.tif"});
+  std::vector<std::string> theirs{"--source", "Automatic Document Feeder"};
+  theirs.insert(theirs.end(), kFeederColour.begin(), kFeederColour.end());
+  const std::string reference = ReferencePage(theirs);
+  const std::vector<TiffPage> pages = ReadTiffPages((Work() / "stack.tif").string());
+  ASSERT_EQ(pages.size(), size_t{kFeederPages});
+  for (const TiffPage& page : pages) {
+    EXPECT_EQ(page.samplesPerPixel, 3);
+    EXPECT_EQ(page.bitsPerSample, 8);
+    EXPECT_FLOAT_EQ(page.xResolution, 50);
+    EXPECT_FLOAT_EQ(page.yResolution, 50);
+    const std::string header =
+        "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
+    EXPECT_EQ(ComparePnm(reference, header + page.rows), "");
+  }
 }
 
 struct ErrorCase {
@@ -136,6 +169,16 @@ const ErrorCase kErrors[] = {
      1,
      {"5000", "1200"}},
     {"UsageError", {}, {"--mode", "Sepia"}, 1, {"invalid argument 'Sepia' for '--mode'"}},
+    {"Jam",
+     {{"read-status-code", "\"SANE_STATUS_JAMMED\""}},
+     {"-d", kTestDevice, "-o", "x.pnm"},
+     2,
+     {"jam"}},
+    {"EmptyFeeder",
+     {{"read-status-code", "\"SANE_STATUS_NO_DOCS\""}},
+     {"-d", kTestDevice, "--source", "ADF", "-b", "-o", "stack.pdf"},
+     2,
+     {"feeder"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, SaneErrorTest, ::testing::ValuesIn(kErrors),
@@ -174,6 +217,25 @@ TEST_F(SaneScanCommandTest, InterruptKeepsTheFinishedPagesAndNoOtherFile) {
     EXPECT_EQ(kept[i], "out" + std::to_string(i + 1) + ".pnm");
     EXPECT_EQ(ComparePnm(reference, ReadFile(Work() / kept[i])), "") << kept[i];
   }
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
+TEST_F(SaneScanCommandTest, InterruptEndsOneDocumentWithTheFinishedPages) {
+  UseSaneTestBackend(kSlowPages);
+  std::vector<std::string> ours{"-d", kTestDevice, "--source", "ADF",
+                                "-b", "-v",        "-o",       "stack.pdf"};
+  ours.insert(ours.end(), kFeederColour.begin(), kFeederColour.end());
+  auto child = StartScan(ours);
+  ASSERT_TRUE(Eventually([&] {
+    return ScanErrors().find("page 2 added to stack.pdf") != std::string::npos || child->Ended();
+  }));
+  child->Signal(SIGINT);
+  const Ran ran = Finished(*child);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 130})) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
+  const int pages = PdfPageCount(Work() / "stack.pdf");
+  EXPECT_GE(pages, 2);
+  EXPECT_LT(pages, kFeederPages);
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
 

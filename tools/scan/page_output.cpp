@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include "korvel/errors.h"
-
 namespace korvel::scan {
 
 PageOutput::PageOutput(OutputPlan plan, int firstNumber, std::ostream* verbose)
@@ -28,14 +26,23 @@ void PageOutput::Add(const korvel::Page& page) {
       break;
     }
     case OutputKind::Document:
-      throw korvel::WriteError("one document of several pages is not written yet");
+      // Made at the first page, so a scan that delivers none leaves no file.
+      if (!fDocument) fDocument.emplace(fPlan.name, fPlan.format);
+      fDocument->Add(page);
+      where = "added to " + fPlan.name;
+      break;
   }
   ++fNextNumber;
   ++fWritten;
   Say("page " + std::to_string(fWritten) + " " + where);
 }
 
-void PageOutput::Finish() {}
+void PageOutput::Finish() {
+  if (!fDocument || fDocument->PageCount() == 0) return;
+  fDocument->Finish();
+  fDocument.reset();
+  Say(fPlan.name + " complete with " + std::to_string(fWritten) + " pages");
+}
 
 void PageOutput::Say(const std::string& text) {
   if (fVerbose == nullptr) return;

@@ -31,6 +31,7 @@ class PageOutput {
   OutputPlan fPlan;
   int fNextNumber;
   std::ostream* fVerbose;
+  std::optional<korvel::DocumentWriter> fDocument;
   int fWritten = 0;
 };
 
