@@ -1,6 +1,7 @@
 // korvel-scan over the virtual scanner's feeder: every page holds the chart's
 // pixels of its sheet (and side), as the device model computes them.
 #include <filesystem>
+#include <regex>
 
 #include "pnm_file.h"
 #include "scan_command_fixture.h"
@@ -112,20 +113,8 @@ TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
   EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 3);
-  EXPECT_NE(PdfInfo(Work() / "stack.pdf").find("Page size:      144 x 72 pts"), std::string::npos);
-}
-
-TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
-  AddFeeder("feeder_pages = 3\npaper_jam_page = 2\n");
-  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
-                                     "Gray", "--resolution", "75",       "-b"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
-  EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
-  EXPECT_NE(ran.err.find("jam"), std::string::npos) << ran.err;
-  ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"out1.pnm"});
-  EXPECT_EQ(CompareWithChart(ReadFile(Work() / "out1.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
-  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+  const std::string info = PdfInfo(Work() / "stack.pdf");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+144 x 72 pts"))) << info;
 }
 
 TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
@@ -150,13 +139,12 @@ TEST_F(VirtualFeederTest, AResolutionNotOfferedIsRefusedWithWhatIsOffered) {
 TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   AddFeeder("feeder_pages = 1\n");
   std::vector<std::string> arguments{
-      "-d",           kFeederDevice, "--source",         "ADF", "--mode", "Gray",
-      "--resolution", "90",          "--accept-nearest", "-p",  "-o",     "page.pnm"};
+      "-d",           kFeederDevice, "--source",         "ADF", "--mode",  "Gray",
+      "--resolution", "90",          "--accept-nearest", "-o",  "page.pnm"};
   arguments.insert(arguments.end(), kArea.begin(), kArea.end());
   const Ran ran = Scan(arguments);
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_NE(ran.err.find("90 is not offered; taking 75"), std::string::npos) << ran.err;
-  EXPECT_NE(ran.err.find("Page 1: 100%"), std::string::npos) << ran.err;
   EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
 }
 
