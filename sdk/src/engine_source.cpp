@@ -62,6 +62,7 @@ std::string MatchName(const std::vector<std::string>& names, const std::string& 
 
 EngineSource::EngineSource(const std::string& name, const std::vector<uint8_t>& settings) {
   TKVTwainParams& twain = Twain();
+  twain.WantSourceText = true;
   if (!settings.empty()) twain.SourceSettings().Write(settings.data(), settings.size());
   const std::vector<std::string> names = SourceNames(twain);
   if (names.empty()) throw DeviceError("no scanner found");

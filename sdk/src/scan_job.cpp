@@ -11,6 +11,7 @@
 #include "engine_source.h"
 #include "korvel/errors.h"
 #include "page_of_bitmap.h"
+#include "twain/connection/condition_text.h"
 
 namespace korvel {
 
@@ -57,6 +58,8 @@ class EngineRun {
   void Deliver(const TKVBitmap& bitmap, int32_t dpiX, int32_t dpiY) {
     if (StopWanted()) return;
     try {
+      // The engine's last report of a page may be short of its end.
+      if (fOnProgress) fOnProgress(Progress{fPages + 1, 100});
       fOnPage(sdk::PageOfBitmap(bitmap, dpiX, dpiY, fPages + 1));
       ++fPages;
     } catch (...) {
@@ -84,6 +87,24 @@ class EngineRun {
   std::exception_ptr fHandlerError;
 };
 
+// The paper or the device failed; an empty feeder after a page is the end
+// of the batch.
+bool EndsTheBatch(uint16_t condition) {
+  switch (condition) {
+    case twain::TWCC_PAPERJAM:
+    case twain::TWCC_PAPERDOUBLEFEED:
+    case twain::TWCC_CHECKDEVICEONLINE:
+    case twain::TWCC_INTERLOCK:
+    case twain::TWCC_DAMAGEDCORNER:
+    case twain::TWCC_FOCUSERROR:
+    case twain::TWCC_DOCTOOLIGHT:
+    case twain::TWCC_DOCTOODARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 ScanJob::ScanJob(ScanOptions options) : fState(std::make_unique<State>()) {
@@ -107,18 +128,22 @@ void ScanJob::Run(const PageHandler& onPage) {
   sdk::ApplyOptions(options, source, fState->adjustments);
   if (fState->cancelled) throw ScanCancelled();
   TKVTwainParams& twain = source.Twain();
-  twain.LastError = 0;
-  twain.LastErrorStr.clear();
+  twain.LastConditionCode = 0;
+  twain.LastSourceText.clear();
   EngineRun run(source, options.PageCount, fState->cancelled, fState->onProgress, onPage);
   const bool ok = run.Run();
   if (run.HandlerError()) std::rethrow_exception(run.HandlerError());
   if (fState->cancelled) throw ScanCancelled();
-  if (run.Pages() > 0) return;
-  if (!ok && options.ShowDialog) throw ScanCancelled();
-  if (twain.LastError != 0) {
-    throw ScanError("the scan failed: " + twain.LastErrorStr);
-  }
-  throw ScanError("the source delivered no page");
+  const uint16_t condition = twain.LastConditionCode;
+  if (run.Pages() > 0 && !EndsTheBatch(condition)) return;
+  if (run.Pages() == 0 && !ok && options.ShowDialog && condition == 0) throw ScanCancelled();
+  if (condition == 0) throw ScanError("the source delivered no page");
+  const std::string text =
+      twain.LastSourceText.empty() ? KVTW_ConditionText(condition) : twain.LastSourceText;
+  throw ScanError(run.Pages() == 0
+                      ? "no page scanned: " + text
+                      : "scan stopped after page " + std::to_string(run.Pages()) + ": " + text,
+                  condition, twain.LastSourceText);
 }
 
 }  // namespace korvel

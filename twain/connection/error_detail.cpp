@@ -1,6 +1,7 @@
 // The record of the first failure of an operation.
 #include "twain/connection/condition_text.h"
 #include "twain/connection/connection.h"
+#include "twain/connection/source_condition.h"
 #include "twain/parameters/twain_params.h"
 #include "twain/source_list/source_ops.h"
 
@@ -16,6 +17,7 @@ uint16_t KVTW_GetConditionCode(TGrec& grec) {
     return twain::TWCC_SEQERROR;
   }
   if (grec.rc != twain::TWRC_SUCCESS) return twain::TWCC_BUMMER;
+  korvel::engine::RecordSourceCondition(grec, status);
   // The failure's text then names what the source says went wrong.
   if (status.ConditionCode != twain::TWCC_SUCCESS && grec.TWParams != nullptr) {
     grec.TWParams->LastErrorStr = KVTW_ConditionText(status.ConditionCode);

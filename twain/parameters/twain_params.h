@@ -150,6 +150,11 @@ class TKVTwainParams {
 
   int32_t LastError = 0;
   std::string LastErrorStr;
+  // The condition code of the last failure the engine asked the source
+  // about, and with WantSourceText the source's own text for it.
+  uint16_t LastConditionCode = 0;
+  std::string LastSourceText;
+  bool WantSourceText = false;
   TKVTwainShared TwainShared;
 
  private:
