@@ -8,12 +8,16 @@
 
 #include "acquire/korvel_io.h"
 #include "image/string_list.h"
+#include "win/termination.h"
 
 int main() {
+  // A signal ends the listing the engine's way (sources and manager closed), then the program.
+  KorvelQuitOnTerminationSignals();
   try {
     TKorvelIO io(nullptr);
     TStringList names;
     io.AcquireParams().FillListWithSources(names, TKVAcquireApis{kvaTwain}, true);
+    if (const int signal = KorvelTerminationSignal()) return 128 + signal;
     for (int32_t i = 0; i < names.Count(); ++i) std::printf("%s\n", names.Strings(i).c_str());
     if (names.Count() == 0) {
       std::fprintf(stderr, "korvel-list-sources: no TWAIN source found\n");

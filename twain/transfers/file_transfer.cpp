@@ -18,6 +18,7 @@
 #include "twain/transfers/native_transfer.h"
 #include "twain/transfers/xfer_ready.h"
 #include "win/files.h"
+#include "win/termination.h"
 
 namespace {
 
@@ -87,18 +88,23 @@ std::string CreateTransferFile() {
   return CreateFresh(ShortRandomName, fallbackDir);
 }
 
-// Deletes the transfer file when the transfer is over, however it ends.
+// Deletes the transfer file when the transfer is over, however it ends,
+// also when a termination signal ends the program at once meanwhile.
 class TTransferFile {
  public:
-  explicit TTransferFile(std::string path) : fPath(std::move(path)) {}
+  explicit TTransferFile(std::string path)
+      : fPath(std::move(path)),
+        fMark(fPath.empty() ? 0 : KorvelRemoveAtTermination(fPath.c_str())) {}
   ~TTransferFile() {
     if (!fPath.empty()) DeleteFileA(fPath.c_str());
+    KorvelForgetAtTermination(fMark);
   }
   TTransferFile(const TTransferFile&) = delete;
   TTransferFile& operator=(const TTransferFile&) = delete;
 
  private:
   std::string fPath;
+  int fMark;
 };
 
 uint16_t RequestedFormat(uint16_t current) {

@@ -10,8 +10,9 @@ namespace vcl {
 
 // While it exists, the first SIGINT or SIGTERM calls close() from the
 // toolkit's event processing (so every loop, the engine's included, unwinds
-// the ordinary way); from then on both signals have their default action, so
-// a second one ends the process at once. One at a time per process.
+// the ordinary way); a second one ends the process at once, by the signal's
+// default action once the platform removed the files it holds for that
+// (KorvelEndAtOnce). One at a time per process.
 class TerminationSignals {
  public:
   explicit TerminationSignals(std::function<void()> close);

@@ -26,6 +26,7 @@ void Apply(Script& script, const std::string& key, const std::string& value) {
   if (key == "xfer_rc") in >> script.xferRc;
   if (key == "dib_bytes") script.dibBytes = std::stoul(value);
   if (key == "file_bytes") script.fileBytes = std::stoul(value);
+  if (key == "file_hold") script.fileHold = value;
   if (key == "strip") {
     Strip s;
     in >> s.rc >> s.bytesPerRow >> s.columns >> s.rows >> s.xOffset >> s.yOffset >> s.bytesWritten;

@@ -16,6 +16,8 @@
 //   xfer_rc              the answer to a native or file transfer (default 6)
 //   dib_bytes            the size of the native DIB's block (default: all of it)
 //   file_bytes           the bytes of the transfer file (default: all of it)
+//   file_hold            a path: once the transfer file is written, the file
+//                        transfer waits until that path exists (a minute at most)
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,7 @@ struct Script {
   uint16_t xferRc = 6;
   std::optional<size_t> dibBytes;
   std::optional<size_t> fileBytes;
+  std::string fileHold;
 
   int32_t LengthAfter() const { return lengthAfter.value_or(length); }
   int32_t ImageRows() const { return imageRows.value_or(LengthAfter()); }

@@ -5,12 +5,15 @@
 // TWAIN states of its one session like a driver, refusing requests out of
 // order, and writes every request it gets to <script>.journal.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "script.h"
 #include "twain/protocol/device_listing.h"
@@ -219,6 +222,14 @@ TW_UINT16 NativeImage(TW_HANDLE& handle) {
   return Transferred();
 }
 
+// A driver that takes its time inside the transfer, until a test lets it go on.
+void WaitFor(const std::string& path) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TW_UINT16 FileImage() {
   if (gSession.state != 6) return Fail(TWCC_SEQERROR);
   const scripted::Script& s = gSession.script;
@@ -226,7 +237,9 @@ TW_UINT16 FileImage() {
   const size_t size = std::min(file.size(), s.fileBytes.value_or(file.size()));
   std::ofstream out(gSession.fileName, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(size));
+  out.close();
   if (!out) return Fail(TWCC_OPERATIONERROR);
+  if (!s.fileHold.empty()) WaitFor(s.fileHold);
   return Transferred();
 }
 
