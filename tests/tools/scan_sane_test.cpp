@@ -169,6 +169,16 @@ const ErrorCase kErrors[] = {
      1,
      {"5000", "1200"}},
     {"UsageError", {}, {"--mode", "Sepia"}, 1, {"invalid argument 'Sepia' for '--mode'"}},
+    {"Jam",
+     {{"read-status-code", "\"SANE_STATUS_JAMMED\""}},
+     {"-d", kTestDevice, "-o", "x.pnm"},
+     2,
+     {"jam"}},
+    {"EmptyFeeder",
+     {{"read-status-code", "\"SANE_STATUS_NO_DOCS\""}},
+     {"-d", kTestDevice, "--source", "ADF", "-b", "-o", "stack.pdf"},
+     2,
+     {"feeder"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, SaneErrorTest, ::testing::ValuesIn(kErrors),

@@ -117,6 +117,19 @@ TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+144 x 72 pts"))) << info;
 }
 
+TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
+  AddFeeder("feeder_pages = 3\npaper_jam_page = 2\n");
+  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
+                                     "Gray", "--resolution", "75",       "-b"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
+  EXPECT_NE(ran.err.find("jam"), std::string::npos) << ran.err;
+  ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"out1.pnm"});
+  EXPECT_EQ(CompareWithChart(ReadFile(Work() / "out1.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
 TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
   AddFeeder("feeder_pages = 0\n");
   const Ran ran = Scan({"-d", kFeederDevice, "--source", "ADF", "-b", "-o", "stack.pdf"});
@@ -139,12 +152,13 @@ TEST_F(VirtualFeederTest, AResolutionNotOfferedIsRefusedWithWhatIsOffered) {
 TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   AddFeeder("feeder_pages = 1\n");
   std::vector<std::string> arguments{
-      "-d",           kFeederDevice, "--source",         "ADF", "--mode",  "Gray",
-      "--resolution", "90",          "--accept-nearest", "-o",  "page.pnm"};
+      "-d",           kFeederDevice, "--source",         "ADF", "--mode", "Gray",
+      "--resolution", "90",          "--accept-nearest", "-p",  "-o",     "page.pnm"};
   arguments.insert(arguments.end(), kArea.begin(), kArea.end());
   const Ran ran = Scan(arguments);
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_NE(ran.err.find("90 is not offered; taking 75"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("Page 1: 100%"), std::string::npos) << ran.err;
   EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
 }
 
