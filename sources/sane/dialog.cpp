@@ -10,7 +10,6 @@ class ImmediateUser final : public SourceDialog {
   void Open(const std::string&, OptionSet&, bool settingsOnly, Answer answer) override {
     answer(settingsOnly ? DialogAction::ok : DialogAction::scan);
   }
-  void Progress(int32_t, int32_t) override {}
   void TransfersEnded() override {}
 };
 

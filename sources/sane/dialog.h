@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "sources/kit/device.h"
 #include "sources/sane/option_set.h"
 #include "win/types.h"
 
@@ -16,19 +17,14 @@ namespace ksane {
 
 enum class DialogAction { scan, ok, cancel };
 
-class SourceDialog {
+class SourceDialog : public korvel::source::Dialog {
  public:
   using Answer = std::function<void(DialogAction)>;
 
-  virtual ~SourceDialog() = default;
   // `options` outlives the dialog; `answer` is called, now or later, for
   // each button the user presses.
   virtual void Open(const std::string& title, OptionSet& options, bool settingsOnly,
                     Answer answer) = 0;
-  // How far the transfer is: rows sent of the total (-1: not known).
-  virtual void Progress(int32_t rows, int32_t total) = 0;
-  // The transfers that the last Scan started are over.
-  virtual void TransfersEnded() = 0;
 };
 
 // parent: the window given at enabling.

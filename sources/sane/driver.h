@@ -1,41 +1,30 @@
-// The library's side of DS_Entry: the SANE devices as sources, and the open
-// connections by application.
+// The SANE source as a driver of the kit: one device per SANE device.
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "sources/kit/given_entry_points.h"
-#include "sources/kit/refusals.h"
-#include "sources/sane/connection.h"
+#include "sources/kit/device.h"
 #include "sources/sane/identity.h"
 #include "twain/protocol/twain_protocol.h"
 
 namespace ksane {
 
-class Driver {
+class Driver final : public korvel::source::Driver {
  public:
-  static Driver& Instance();
-
-  twain::TW_UINT16 Entry(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
-                         twain::TW_UINT16 msg, void* data);
+  // A listing taken by MSG_GETFIRST; else the last one, or the first ever.
+  std::vector<twain::TW_IDENTITY> Devices(bool fresh) override;
+  korvel::source::Reply Open(twain::TW_IDENTITY& source,
+                             const korvel::source::EntryPoints& entryPoints,
+                             std::unique_ptr<korvel::source::Device>& device) override;
+  const char* NoticeName() const override { return "KorvelSaneSource"; }
+  void OutOfMemory() override;
 
  private:
-  Reply Dispatch(twain::TW_IDENTITY* origin, twain::TW_UINT32 dg, twain::TW_UINT16 dat,
-                 twain::TW_UINT16 msg, void* data);
-  Reply List(uint16_t msg, twain::TW_IDENTITY* identity);
-  Reply Identify(const twain::TW_IDENTITY* origin, twain::TW_IDENTITY* identity);
-  Reply Open(const twain::TW_IDENTITY& origin, twain::TW_IDENTITY* source);
-  Reply Close(uint32_t id);
+  const std::vector<NamedDevice>& Listed();
 
   std::vector<NamedDevice> fListed;
-  size_t fNextListed = 0;
   bool fEverListed = false;
-  std::map<uint32_t, std::unique_ptr<Connection>> fConnections;
-  korvel::source::Refusals fRefusals;
-  korvel::source::GivenEntryPoints fEntryPoints;
 };
 
 }  // namespace ksane

@@ -60,9 +60,4 @@ void DescribeDevice(const NamedDevice& device, TW_IDENTITY& identity) {
   CopyText(identity.ProductName, device.productName);
 }
 
-std::string ProductNameOf(const TW_IDENTITY& identity) {
-  return std::string(identity.ProductName,
-                     strnlen(identity.ProductName, sizeof identity.ProductName));
-}
-
 }  // namespace ksane

@@ -21,7 +21,4 @@ std::vector<NamedDevice> NameDevices(const std::vector<SaneDevice>& devices);
 // The identity the source answers for a device; the manager keeps the Id.
 void DescribeDevice(const NamedDevice& device, twain::TW_IDENTITY& identity);
 
-// The product name of an identity, read within its field.
-std::string ProductNameOf(const twain::TW_IDENTITY& identity);
-
 }  // namespace ksane

@@ -48,7 +48,7 @@ Reply ImageTransfer::FaultReply() const {
   return Reply::Failure(ConditionOf(*fault, StatusContext::scan));
 }
 
-Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer) {
+Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes&) {
   const TW_MEMORY memory = xfer.Memory;
   std::span<uint8_t> buffer;
   std::optional<korvel::source::BlockLock> lock;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "sources/virtual/names.h"
-
 namespace vscan {
 namespace {
 
@@ -269,7 +267,7 @@ Reply Capabilities::SetRange(const CapabilityRow& row, const Container& c) {
   return Same(current, c.currentValue) ? reply : Reply::Code(TWRC_CHECKSTATUS);
 }
 
-Reply Capabilities::Set(const TW_CAPABILITY& capability, JournalLine& line) {
+Reply Capabilities::Set(const TW_CAPABILITY& capability, korvel::source::RequestNotes& line) {
   const CapabilityRow* row = Find(capability.Cap);
   const std::optional<Container> c = ReadContainer(fMemory, capability);
   if (c) JournalContainer(*c, line);
@@ -324,7 +322,7 @@ std::vector<std::pair<uint16_t, CapValue>> Capabilities::CurrentValues() const {
   return values;
 }
 
-void JournalContainer(const Container& c, JournalLine& line) {
+void JournalContainer(const Container& c, korvel::source::RequestNotes& line) {
   line.Add("con", ContainerName(c.conType));
   line.Add("type", ItemTypeName(c.itemType));
   std::string items;

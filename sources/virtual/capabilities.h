@@ -28,7 +28,7 @@ class Capabilities {
   // hContainer with a new container that the application frees.
   Reply Get(uint16_t msg, twain::TW_CAPABILITY& capability) const;
   // The container of a MSG_SET stays the application's.
-  Reply Set(const twain::TW_CAPABILITY& capability, JournalLine& line);
+  Reply Set(const twain::TW_CAPABILITY& capability, korvel::source::RequestNotes& notes);
   // Back to the power-on value; answers like MSG_GET.
   Reply Reset(twain::TW_CAPABILITY& capability);
 
@@ -70,6 +70,6 @@ class Capabilities {
 
 // "value=300" for a one-value, "values=75,150 current=1 default=0" for an
 // enumeration, and so on: what the application sent.
-void JournalContainer(const Container& container, JournalLine& line);
+void JournalContainer(const Container& container, korvel::source::RequestNotes& notes);
 
 }  // namespace vscan

@@ -239,10 +239,6 @@ CapabilityRow FeederEnabled(const DeviceProfile& p) {
                        {}};
 }
 
-korvel::source::FrameValue FrameValueOf(const Frame& f) {
-  return {f.left.ToDouble(), f.top.ToDouble(), f.right.ToDouble(), f.bottom.ToDouble()};
-}
-
 // The frame of DAT_IMAGELAYOUT, kept inside the area as there.
 CapabilityRow Frames(const DeviceProfile& p) {
   return CapabilityRow{
@@ -250,18 +246,16 @@ CapabilityRow Frames(const DeviceProfile& p) {
       TWTY_FRAME,
       Shape::oneValue,
       {},
-      [](const Settings& s) { return CapValue(FrameValueOf(FrameToUnits(s, s.frame))); },
+      [](const Settings& s) { return CapValue(ToFrameValue(FrameToUnits(s, s.frame))); },
       [&p](Settings& s, const CapValue& v) {
-        const Frame wanted{Fixed::FromDouble(v.frame.left), Fixed::FromDouble(v.frame.top),
-                           Fixed::FromDouble(v.frame.right), Fixed::FromDouble(v.frame.bottom)};
-        const auto kept = Clamped(FrameFromUnits(s, wanted), ScanArea(p, s));
+        const auto kept = Clamped(FrameFromUnits(s, FromFrameValue(v.frame)), ScanArea(p, s));
         if (!kept) return false;
         s.frame = *kept;
         s.supportedSize = TWSS_NONE;
         return true;
       },
       [&p](const Settings& s) {
-        return CapValue(FrameValueOf(FrameToUnits(s, ResetFrame(p, s))));
+        return CapValue(ToFrameValue(FrameToUnits(s, ResetFrame(p, s))));
       }};
 }
 

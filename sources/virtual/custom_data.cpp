@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "sources/virtual/names.h"
+#include "sources/virtual/journal.h"
 
 namespace vscan {
 namespace {

@@ -214,7 +214,7 @@ Reply ImageJob::WritePackedStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfe
   return Reply::Success();
 }
 
-Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, JournalLine& line) {
+Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& line) {
   line.Add("flags", xfer.Memory.Flags);
   line.Add("length", xfer.Memory.Length);
   if (fProfile.refuseBufferAbovePreferred && xfer.Memory.Length > fPreferred) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/kit/device.h"
 #include "sources/kit/entry_points.h"
 #include "sources/kit/reply.h"
 #include "sources/virtual/device/render.h"
@@ -28,24 +29,26 @@ ScanSetup SetupFor(const DeviceProfile& profile, const Settings& settings, const
 // TW_SETUPMEMXFER for the current settings.
 twain::TW_SETUPMEMXFER MemoryBufferSizes(const DeviceProfile& profile, const Settings& settings);
 
-class ImageJob {
+class ImageJob final : public korvel::source::Image {
  public:
   // `number` counts the images of the batch from 1 (the paper jam's page).
   // The memory and the profile must outlive the job.
   ImageJob(const korvel::source::EntryPoints& memory, const DeviceProfile& profile,
            const Settings& settings, const PageRef& page, int32_t number);
 
-  void Describe(twain::TW_IMAGEINFO& info) const;
+  void Describe(twain::TW_IMAGEINFO& info) const override;
 
   // Fills the application's buffer with the next strip: TWRC_SUCCESS,
   // TWRC_XFERDONE with the last, TWRC_CANCEL, or TWRC_FAILURE.
-  Reply NextStrip(twain::TW_IMAGEMEMXFER& xfer, JournalLine& line);
+  Reply NextStrip(twain::TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& line) override;
   // A packed DIB in a new block of the memory for the application.
-  Reply Native(twain::TW_HANDLE& handle);
-  Reply File(const std::string& path, uint16_t format);
+  Reply Native(twain::TW_HANDLE& handle) override;
+  Reply File(const std::string& path, uint16_t format) override;
 
   bool Started() const { return fStarted; }
-  bool Finished() const { return fFinished; }
+  bool Finished() const override { return fFinished; }
+  int32_t RowsSent() const override { return fRowsDelivered; }
+  int32_t Lines() const override { return fProfile.unknownLength ? -1 : fLength; }
 
  private:
   // The row at which the transfer stops early, if it does, and why.

@@ -1,10 +1,7 @@
 #include "sources/virtual/journal.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include "sources/virtual/names.h"
 
 namespace vscan {
 namespace {
@@ -46,7 +43,11 @@ void JournalLine::Add(std::string_view key, std::string_view value) {
 
 void JournalLine::Add(std::string_view key, int64_t value) { Add(key, std::to_string(value)); }
 
-void JournalLine::AddFix32(std::string_view key, int32_t raw) { Add(key, Fix32Text(raw)); }
+void JournalLine::Answered(const korvel::source::Reply& reply) {
+  WriteJournal(Text(reply.rc, reply.cc));
+}
+
+void JournalLine::Threw(const std::exception& error) { WriteJournal(ExceptionText(error.what())); }
 
 std::string JournalLine::Head() const {
   return DgName(fDg) + '\t' + DatName(fDat) + '\t' + MsgName(fMsg) + '\t' + fState;
@@ -58,16 +59,6 @@ std::string JournalLine::Text(uint16_t rc, uint16_t cc) const {
 
 std::string JournalLine::ExceptionText(std::string_view message) const {
   return Head() + "\tEXCEPTION\t-" + fFields + "\texception=" + Escaped(message);
-}
-
-std::string Fix32Text(int32_t raw) {
-  const double value = raw / 65536.0;
-  char text[32];
-  for (int decimals = 0; decimals <= 6; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (std::llround(std::strtod(text, nullptr) * 65536.0) == raw) break;
-  }
-  return text;
 }
 
 void WriteJournal(const std::string& line) {

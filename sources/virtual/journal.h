@@ -6,18 +6,32 @@
 #include <string>
 #include <string_view>
 
+#include "sources/kit/names.h"
+#include "sources/kit/notes.h"
+
 namespace vscan {
 
-class JournalLine {
+using korvel::source::ConditionCodeName;
+using korvel::source::ContainerName;
+using korvel::source::DatName;
+using korvel::source::DgName;
+using korvel::source::Fix32Text;
+using korvel::source::Hex16;
+using korvel::source::ItemTypeName;
+using korvel::source::MsgName;
+using korvel::source::ReturnCodeName;
+
+class JournalLine final : public korvel::source::RequestNotes {
  public:
   JournalLine(uint32_t dg, uint16_t dat, uint16_t msg);
 
   // The TWAIN state before the request; "-" when no connection is involved.
-  void SetState(int state) { fState = std::to_string(state); }
-  void Add(std::string_view key, std::string_view value);
-  void Add(std::string_view key, int64_t value);
-  // A TW_FIX32 value as its shortest decimal text ("300", "8.5", "11.69").
-  void AddFix32(std::string_view key, int32_t raw);
+  void SetState(int state) override { fState = std::to_string(state); }
+  void Add(std::string_view key, std::string_view value) override;
+  void Add(std::string_view key, int64_t value) override;
+  // Writes the finished line.
+  void Answered(const korvel::source::Reply& reply) override;
+  void Threw(const std::exception& error) override;
 
   // The finished line, without the line end.
   std::string Text(uint16_t rc, uint16_t cc) const;
@@ -32,9 +46,6 @@ class JournalLine {
   std::string fState = "-";
   std::string fFields;
 };
-
-// The shortest decimal text that reads back as the same 1/65536 value.
-std::string Fix32Text(int32_t raw);
 
 // Appends the line to the journal file, if one is named; never throws.
 void WriteJournal(const std::string& line);

@@ -6,21 +6,19 @@
 #include <functional>
 #include <memory>
 
+#include "sources/kit/device.h"
 #include "sources/virtual/device/profile.h"
 #include "win/types.h"
 
 namespace vscan {
 
-class SourceDialog {
+class SourceDialog : public korvel::source::Dialog {
  public:
   using Answer = std::function<void(DialogAction)>;
 
-  virtual ~SourceDialog() = default;
   // Shows the dialog; `answer` is called, now or later, for each button the
   // user presses (Scan, OK in settings-only mode, Cancel).
   virtual void Open(const DeviceProfile& profile, bool settingsOnly, Answer answer) = 0;
-  // The transfers that the last Scan started are over.
-  virtual void TransfersEnded() = 0;
 };
 
 using SourceDialogFactory = std::function<std::unique_ptr<SourceDialog>()>;

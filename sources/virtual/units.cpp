@@ -64,6 +64,15 @@ Frame FrameFromUnits(const Settings& settings, const Frame& f) {
                FromUnits(settings, f.bottom, Axis::vertical)};
 }
 
+korvel::source::FrameValue ToFrameValue(const Frame& f) {
+  return {f.left.ToDouble(), f.top.ToDouble(), f.right.ToDouble(), f.bottom.ToDouble()};
+}
+
+Frame FromFrameValue(const korvel::source::FrameValue& f) {
+  return Frame{Fixed::FromDouble(f.left), Fixed::FromDouble(f.top), Fixed::FromDouble(f.right),
+               Fixed::FromDouble(f.bottom)};
+}
+
 std::optional<Frame> Clamped(const Frame& frame, const Frame& area) {
   const Frame f{std::clamp(frame.left, area.left, area.right),
                 std::clamp(frame.top, area.top, area.bottom),

@@ -1,12 +1,14 @@
-#include "sources/virtual/names.h"
+#include "sources/kit/names.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "twain/protocol/twain_protocol.h"
 
-namespace vscan {
+namespace korvel::source {
 namespace {
 
 using namespace twain;
@@ -158,4 +160,18 @@ std::string Hex16(uint32_t value) {
   return text;
 }
 
-}  // namespace vscan
+std::string Fix32Text(int32_t raw) {
+  const double value = raw / 65536.0;
+  char text[32];
+  for (int decimals = 0; decimals <= 6; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::llround(std::strtod(text, nullptr) * 65536.0) == raw) break;
+  }
+  return text;
+}
+
+std::string Fix32Text(const TW_FIX32& value) {
+  return Fix32Text(int32_t{value.Whole} * 65536 + value.Frac);
+}
+
+}  // namespace korvel::source
