@@ -198,15 +198,25 @@ bool Eventually(Condition done) {
   return false;
 }
 
-TEST_F(SaneScanCommandTest, InterruptKeepsTheFinishedPagesAndNoOtherFile) {
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SaneInterruptTest : public SaneScanCommandTest,
+                          public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SaneInterruptTest, KeepsTheFinishedPagesAndNoOtherFile) {
   UseSaneTestBackend(kSlowPages);
   std::vector<std::string> ours{"-d", kTestDevice, "--source", "ADF", "--batch"};
   ours.insert(ours.end(), kFeederColour.begin(), kFeederColour.end());
   auto child = StartScan(ours);
   ASSERT_TRUE(Eventually([&] { return fs::exists(Work() / "out2.pnm") || child->Ended(); }));
-  child->Signal(SIGINT);
+  child->Signal(GetParam().signal);
   const Ran ran = Finished(*child);
-  EXPECT_EQ(ran.exit, (ChildExit{false, 130})) << ran.err;
+  EXPECT_EQ(ran.exit, (ChildExit{false, 128 + GetParam().signal})) << ran.err;
   std::vector<std::string> theirs{"--source", "Automatic Document Feeder"};
   theirs.insert(theirs.end(), kFeederColour.begin(), kFeederColour.end());
   const std::string reference = ReferencePage(theirs);
@@ -219,6 +229,11 @@ TEST_F(SaneScanCommandTest, InterruptKeepsTheFinishedPagesAndNoOtherFile) {
   }
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SaneInterruptTest,
+                         ::testing::Values(SignalCase{"SigInt", SIGINT},
+                                           SignalCase{"SigTerm", SIGTERM}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SaneScanCommandTest, InterruptEndsOneDocumentWithTheFinishedPages) {
   UseSaneTestBackend(kSlowPages);

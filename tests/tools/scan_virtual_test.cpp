@@ -130,6 +130,18 @@ TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
 
+TEST_F(VirtualFeederTest, AJamEndsOneDocumentWithThePagesBeforeIt) {
+  AddFeeder("feeder_pages = 3\npaper_jam_page = 3\n");
+  std::vector<std::string> arguments{"-d", kFeederDevice, "--source", "ADF",      "--resolution",
+                                     "75", "-b",          "-o",       "stack.pdf"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
+  ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
+  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 2);
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
 TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
   AddFeeder("feeder_pages = 0\n");
   const Ran ran = Scan({"-d", kFeederDevice, "--source", "ADF", "-b", "-o", "stack.pdf"});
