@@ -5,6 +5,7 @@
 #include "korvel/errors.h"
 #include "korvel/options.h"
 #include "korvel/page.h"
+#include "korvel/page_stream.h"
 #include "korvel/scan_job.h"
 #include "korvel/sources.h"
 #include "korvel/version.h"
