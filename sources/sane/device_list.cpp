@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sources/sane/checked_text.h"
+#include "sources/sane/device_cache.h"
 #include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/sane_session.h"
@@ -48,8 +49,9 @@ std::chrono::milliseconds MillisecondsSetting(const char* name,
 }  // namespace
 
 std::chrono::milliseconds ListingBound() {
-  const auto bound = MillisecondsSetting("KORVEL_SANE_LISTING_MS", std::chrono::seconds(10));
-  return bound.count() > 0 ? bound : std::chrono::seconds(10);
+  constexpr std::chrono::milliseconds kDefault(250);
+  const auto bound = MillisecondsSetting("KORVEL_SANE_LISTING_MS", kDefault);
+  return bound.count() > 0 ? bound : kDefault;
 }
 
 std::chrono::milliseconds FreshListingAge() {
@@ -66,13 +68,15 @@ void DeviceList::Start() {
   if (fWorker.joinable()) fWorker.join();
   fListing->running = true;
   fListing->result.reset();
-  fWorker = std::thread([listing = fListing] {
+  // Where the list is kept, taken now: the listing may end after the caller changed it.
+  fWorker = std::thread([listing = fListing, cache = DeviceCacheFile()] {
     std::vector<SaneDevice> devices;
     if (const auto session = SaneSession::Acquire()) {
       korvel::saneworker::DeviceListing found;
       const SANE_Status status = korvel::saneworker::GetDevices(found);
       if (status == SANE_STATUS_GOOD) {
         devices = CopyDevices(found.List());
+        SaveKnownDevices(cache, devices);
       } else {
         Log("sane_get_devices failed: " + ReasonOf(status));
       }
@@ -84,15 +88,14 @@ void DeviceList::Start() {
   });
 }
 
-void DeviceList::TakeResult() {
-  std::unique_lock lock(fListing->mutex);
-  if (!fListing->running && !fListing->result) Start();
-  const std::chrono::milliseconds bound = ListingBound();
-  if (!fListing->done.wait_for(lock, bound, [&] { return !fListing->running; })) {
-    Log("listing the SANE devices takes longer than " + std::to_string(bound.count()) +
-        " ms; the devices listed before are kept");
-    return;
-  }
+// The devices known before this process listed any: those kept on disk.
+void DeviceList::LoadOnce() {
+  if (fLoaded) return;
+  fLoaded = true;
+  if (!fListed) fDevices = LoadKnownDevices(DeviceCacheFile());
+}
+
+void DeviceList::Take() {
   fDevices = std::move(*fListing->result);
   fListing->result.reset();
   fListed = true;
@@ -100,8 +103,20 @@ void DeviceList::TakeResult() {
   Log("listed " + std::to_string(fDevices.size()) + " SANE device(s)");
 }
 
+void DeviceList::TakeResult(std::chrono::milliseconds bound) {
+  LoadOnce();
+  std::unique_lock lock(fListing->mutex);
+  if (!fListing->running && !fListing->result) Start();
+  if (!fListing->done.wait_for(lock, bound, [&] { return !fListing->running; })) {
+    Log("listing the SANE devices takes longer than " + std::to_string(bound.count()) +
+        " ms; the devices known before are kept");
+    return;
+  }
+  Take();
+}
+
 const std::vector<SaneDevice>& DeviceList::Refresh() {
-  if (!IsFresh()) TakeResult();
+  if (!IsFresh()) TakeResult(ListingBound());
   return fDevices;
 }
 
@@ -113,8 +128,19 @@ bool DeviceList::IsFresh() {
   return std::chrono::steady_clock::now() - fListedAt < FreshListingAge();
 }
 
-const std::vector<SaneDevice>& DeviceList::Devices() {
-  if (!fListed) TakeResult();
+const std::vector<SaneDevice>& DeviceList::Known() {
+  LoadOnce();
+  std::lock_guard lock(fListing->mutex);
+  if (fListing->result) {
+    Take();
+  } else if (!fListed && !fListing->running) {
+    Start();
+  }
+  return fDevices;
+}
+
+const std::vector<SaneDevice>& DeviceList::Settled() {
+  TakeResult(kSettleBound);
   return fDevices;
 }
 

@@ -1,7 +1,8 @@
-// The SANE devices of the machine, listed by sane_get_devices and kept for
-// the process until a fresh listing is asked for. A backend that takes
-// longer than the bound does not hold the caller: the last list stays and
-// the listing finishes on its own for the next ask.
+// The SANE devices of the machine, listed by sane_get_devices in the worker
+// and kept until a fresh listing is asked for, and on disk for the next
+// process (device_cache.h). A listing never holds its caller beyond a short
+// bound: the devices known stay, and the listing finishes on its own for
+// the next ask.
 #pragma once
 
 #include <chrono>
@@ -22,9 +23,11 @@ struct SaneDevice {
   std::string type;
 };
 
-// How long a listing may take; KORVEL_SANE_LISTING_MS sets another bound
-// (for tests of a slow backend).
+// How long a listing may hold its caller; KORVEL_SANE_LISTING_MS sets another
+// bound (for tests of a slow backend).
 std::chrono::milliseconds ListingBound();
+// How long opening a device not yet listed waits for the listing.
+inline constexpr std::chrono::seconds kSettleBound{10};
 // How long a finished listing answers a fresh ask; KORVEL_SANE_FRESH_MS sets
 // another age (0: every ask lists).
 std::chrono::milliseconds FreshListingAge();
@@ -36,8 +39,11 @@ class DeviceList {
   // A fresh listing, waiting at most the bound; a list younger than
   // FreshListingAge counts as fresh.
   const std::vector<SaneDevice>& Refresh();
-  // The kept list; the first ask lists.
-  const std::vector<SaneDevice>& Devices();
+  // The devices known now, without waiting: the last listing, else the list
+  // on disk. Starts a listing when this process has none.
+  const std::vector<SaneDevice>& Known();
+  // The list once the running listing ends, waiting at most kSettleBound.
+  const std::vector<SaneDevice>& Settled();
 
  private:
   struct Listing {
@@ -49,13 +55,17 @@ class DeviceList {
 
   DeviceList() = default;
   void Start();
-  void TakeResult();
+  void LoadOnce();
+  // Takes the finished listing; the listing's lock is held.
+  void Take();
+  void TakeResult(std::chrono::milliseconds bound);
   bool IsFresh();
 
   std::shared_ptr<Listing> fListing = std::make_shared<Listing>();
   std::thread fWorker;
   std::vector<SaneDevice> fDevices;
   bool fListed = false;
+  bool fLoaded = false;
   std::chrono::steady_clock::time_point fListedAt;
 };
 

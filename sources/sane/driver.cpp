@@ -18,7 +18,7 @@ using namespace twain;
 
 const std::vector<NamedDevice>& Driver::Listed() {
   if (!fEverListed) {
-    fListed = NameDevices(DeviceList::Instance().Devices());
+    fListed = NameDevices(DeviceList::Instance().Known());
     fEverListed = true;
   }
   return fListed;
@@ -28,18 +28,32 @@ std::vector<TW_IDENTITY> Driver::Devices(bool fresh) {
   if (fresh) {
     fListed = NameDevices(DeviceList::Instance().Refresh());
     fEverListed = true;
+    return korvel::source::IdentitiesOf(fListed, &DescribeDevice);
   }
-  return korvel::source::IdentitiesOf(Listed(), &DescribeDevice);
+  // Asked before opening, and every application waits for it: the devices
+  // known now, else "SANE scanners", at once.
+  std::vector<NamedDevice> known = NameDevices(DeviceList::Instance().Known());
+  if (known.empty()) known.push_back(AnyDevice());
+  return korvel::source::IdentitiesOf(known, &DescribeDevice);
 }
 
 korvel::source::Reply Driver::Open(TW_IDENTITY& source,
                                    const korvel::source::EntryPoints& entryPoints,
                                    std::unique_ptr<korvel::source::Device>& device) {
   const std::string name = korvel::source::ProductNameOf(source);
-  const std::vector<NamedDevice>& listed = Listed();
-  const auto named = std::find_if(listed.begin(), listed.end(),
-                                  [&](const NamedDevice& d) { return d.productName == name; });
-  if (named == listed.end()) return Reply::Failure(TWCC_NODS);
+  Listed();
+  const auto find = [&] {
+    return std::find_if(fListed.begin(), fListed.end(),
+                        [&](const NamedDevice& d) { return d.productName == name; });
+  };
+  auto named = find();
+  if (named == fListed.end()) {
+    // Not known yet: the listing under way may find it.
+    fListed = NameDevices(DeviceList::Instance().Settled());
+    named = find();
+  }
+  if (named == fListed.end() && name == kAnyDeviceName) named = fListed.begin();
+  if (named == fListed.end()) return Reply::Failure(TWCC_NODS);
   auto session = SaneSession::Acquire();
   if (!session) return Reply::Failure(TWCC_BUMMER);
   SANE_Handle handle = nullptr;

@@ -12,7 +12,8 @@ namespace ksane {
 
 class Driver final : public korvel::source::Driver {
  public:
-  // A listing taken by MSG_GETFIRST; else the last one, or the first ever.
+  // A listing taken by MSG_GETFIRST; else the devices known now, without
+  // waiting, or "SANE scanners" while none is.
   std::vector<twain::TW_IDENTITY> Devices(bool fresh) override;
   korvel::source::Reply Open(twain::TW_IDENTITY& source,
                              const korvel::source::EntryPoints& entryPoints,

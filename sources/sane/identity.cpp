@@ -46,6 +46,10 @@ std::vector<NamedDevice> NameDevices(const std::vector<SaneDevice>& devices) {
   return named;
 }
 
+NamedDevice AnyDevice() {
+  return NamedDevice{SaneDevice{"", "SANE", "", "scanner"}, kAnyDeviceName};
+}
+
 void DescribeDevice(const NamedDevice& device, TW_IDENTITY& identity) {
   identity.Version.MajorNum = 1;
   identity.Version.MinorNum = 0;

@@ -18,6 +18,11 @@ struct NamedDevice {
 
 std::vector<NamedDevice> NameDevices(const std::vector<SaneDevice>& devices);
 
+// What the source says it is before any device is known: "SANE scanners",
+// which opens the first device found.
+inline constexpr const char* kAnyDeviceName = "SANE scanners";
+NamedDevice AnyDevice();
+
 // The identity the source answers for a device; the manager keeps the Id.
 void DescribeDevice(const NamedDevice& device, twain::TW_IDENTITY& identity);
 

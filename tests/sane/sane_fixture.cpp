@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "image_file_reader.h"
 #include "win/memory.h"
@@ -41,6 +43,17 @@ std::string TestBackendConfig(const std::map<std::string, std::string>& settings
   std::string text;
   for (const auto& [name, value] : conf) text += name + " " + value + "\n";
   return text;
+}
+
+void KnowSaneDevices(const TwainTestEnvironment& env, const std::string& lines) {
+  const std::filesystem::path folder = std::filesystem::path(env.CacheDirectory()) / "korvel";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "sane-devices") << lines;
+}
+
+std::string KnownSaneDevices(const TwainTestEnvironment& env) {
+  std::ifstream in(std::filesystem::path(env.CacheDirectory()) / "korvel" / "sane-devices");
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void SaneSourceTest::Configure(const std::map<std::string, std::string>& settings) {

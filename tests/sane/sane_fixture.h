@@ -23,6 +23,12 @@ inline constexpr const char* kSecondDevice = "Noname frontend-tester (2)";
 // and `settings` (name, value as the file writes it) on top.
 std::string TestBackendConfig(const std::map<std::string, std::string>& settings = {});
 
+// The SANE devices the source knows from an earlier listing: lines of name,
+// vendor, model and type parted by tabs, in the test's cache folder.
+void KnowSaneDevices(const TwainTestEnvironment& env, const std::string& lines);
+// The devices the source keeps there, as written.
+std::string KnownSaneDevices(const TwainTestEnvironment& env);
+
 class SaneSourceTest : public SourceApplicationTest {
  protected:
   SaneSourceTest() : SourceApplicationTest("SANE conformance", kFirstDevice) {}

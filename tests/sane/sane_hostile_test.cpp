@@ -78,6 +78,18 @@ class SaneHostileTest : public SaneSourceTest {
   std::optional<ScopedVariable> fLie;
 };
 
+TEST_F(SaneHostileTest, DevicesKnownFromAnEarlierListingAreListedWhileTheBackendsList) {
+  UseHostileBackend("slow-listing");
+  KnowSaneDevices(fEnv, "hostile\tKorvel\tHostile\tflatbed scanner\n");
+  ScopedVariable bound("KORVEL_SANE_LISTING_MS", "200");
+  OpenManager();
+  std::vector<std::string> names;
+  for (const TW_IDENTITY& source : ListSources()) names.emplace_back(source.ProductName);
+  EXPECT_EQ(std::count(names.begin(), names.end(), kHostile), 1);
+  EXPECT_TRUE(Logged("listing the SANE devices takes longer than 200 ms"));
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+}
+
 struct ImageLie {
   const char* lie;
   const char* logged;

@@ -1,6 +1,8 @@
 // The SANE devices as sources of the manager, next to the virtual scanner's:
 // their identities, opening and closing, and a device another application holds.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "sane_fixture.h"
 #include "win/module.h"
@@ -102,6 +104,8 @@ namespace {
 
 // A manager that takes one source per library asks DS_Entry for its identity
 // before opening it; ours lists the devices because the library says it does.
+// At once, before any device is known: "SANE scanners"; once the listing
+// it started ends, the first device, which is kept for the next process.
 TEST_F(SaneListingTest, TheLibraryAnswersItsIdentityBeforeOpeningAndSaysItListsDevices) {
   Configure();
   HMODULE library = LoadLibraryA((fEnv.SourcesDirectory() + "/korvel_sane.ds").c_str());
@@ -109,9 +113,21 @@ TEST_F(SaneListingTest, TheLibraryAnswersItsIdentityBeforeOpeningAndSaysItListsD
   EXPECT_NE(GetProcAddress(library, "KorvelListsDevices"), nullptr);
   auto entry = reinterpret_cast<DSENTRYPROC>(GetProcAddress(library, "DS_Entry"));
   ASSERT_NE(entry, nullptr);
-  TW_IDENTITY identity{};
-  EXPECT_EQ(entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity), TWRC_SUCCESS);
-  EXPECT_EQ(Text(identity.ProductName, sizeof identity.ProductName), kFirstDevice);
+  const auto identify = [&] {
+    TW_IDENTITY identity{};
+    EXPECT_EQ(entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &identity), TWRC_SUCCESS);
+    return Text(identity.ProductName, sizeof identity.ProductName);
+  };
+  EXPECT_EQ(identify(), "SANE scanners");
+  std::string later;
+  for (int attempt = 0; attempt < 100 && later != kFirstDevice; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    later = identify();
+  }
+  EXPECT_EQ(later, kFirstDevice);
+  EXPECT_NE(KnownSaneDevices(fEnv).find("test:0\tNoname\tfrontend-tester\tvirtual device\n"),
+            std::string::npos)
+      << KnownSaneDevices(fEnv);
   FreeLibrary(library);
 }
 

@@ -125,7 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SaneStandardNoticeTest,
                                                         MSG_CLOSEDSOK}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-void PrepareTestBackend(TwainTestEnvironment& env) { env.UseSaneTestBackend(TestBackendConfig()); }
+// The test devices known from an earlier listing, so the identity asked
+// before any listing is the first of them.
+void PrepareTestBackend(TwainTestEnvironment& env) {
+  env.UseSaneTestBackend(TestBackendConfig());
+  KnowSaneDevices(env,
+                  "test:0\tNoname\tfrontend-tester\tvirtual device\n"
+                  "test:1\tNoname\tfrontend-tester\tvirtual device\n");
+}
 
 constexpr OurLibrary kSaneSource{"Sane", kLibrary, kFirstDevice, &PrepareTestBackend};
 

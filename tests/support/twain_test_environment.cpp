@@ -42,6 +42,7 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
   try {
     fs::create_directories(fs::path(SourcesDirectory()) / "korvel_virtual");
     fs::create_directories(ConfigDirectory());
+    fs::create_directories(CacheDirectory());
     fs::create_directories(StandardSourcesDirectory());
     fs::create_directories(SaneConfigDirectory());
     // No backend unless a test asks for SANE's test backend: the machine's
@@ -50,6 +51,7 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
     CopyBuiltFiles(options);
     SetVariable("KORVEL_WINDIR", WindowsDirectory());
     SetVariable("XDG_CONFIG_HOME", ConfigDirectory());
+    SetVariable("XDG_CACHE_HOME", CacheDirectory());
     SetVariable("KORVEL_VSCAN_JOURNAL", JournalPath());
     SetVariable("KORVEL_DSM_LOG", ManagerLogPath());
     SetVariable("KORVEL_DSM_STANDARD_DIR", StandardSourcesDirectory());
@@ -84,6 +86,7 @@ std::string TwainTestEnvironment::SourcesDirectory() const {
 }
 
 std::string TwainTestEnvironment::ConfigDirectory() const { return (fRoot / "config").string(); }
+std::string TwainTestEnvironment::CacheDirectory() const { return (fRoot / "cache").string(); }
 
 std::string TwainTestEnvironment::JournalPath() const {
   return (fRoot / "vscan_journal.txt").string();

@@ -27,6 +27,7 @@ class TwainTestEnvironment {
   std::string WindowsDirectory() const;
   std::string SourcesDirectory() const;  // <windows dir>/twain_32
   std::string ConfigDirectory() const;   // XDG_CONFIG_HOME
+  std::string CacheDirectory() const;    // XDG_CACHE_HOME
   std::string JournalPath() const;       // KORVEL_VSCAN_JOURNAL
   std::string ManagerLogPath() const;    // KORVEL_DSM_LOG
   std::string ManagerPath() const;       // <windows dir>/TWAIN_32.DLL
