@@ -1,9 +1,11 @@
 // Each option in turn: the mode first, since the depths offered depend on
-// it, then depth, resolutions, area, paper, count and dialog.
+// it, then depth, resolutions, area and paper; then the resolutions the
+// source took, count and dialog.
 #include "apply_options.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "korvel/errors.h"
 #include "offer_text.h"
@@ -28,6 +30,7 @@ class OptionSetter {
     SetResolutions();
     SetArea();
     SetPaper();
+    CheckTaken();
     fFront.SetAcquireCount(fOptions.PageCount < 0 ? -1 : fOptions.PageCount);
     fFront.SetVisibleDialog(fOptions.ShowDialog);
     // What Update sent and read back counts as unchanged; the scan's own
@@ -123,11 +126,31 @@ class OptionSetter {
   }
 
   void SetResolutions() {
-    if (!fOptions.XResolution && !fOptions.YResolution) return;
-    const double x = fOptions.XResolution.value_or(*fOptions.YResolution);
-    const double y = fOptions.YResolution.value_or(x);
-    fTwain.XResolution().SetCurrentValue(SettleResolution("x-resolution", fTwain.XResolution(), x));
-    fTwain.YResolution().SetCurrentValue(SettleResolution("y-resolution", fTwain.YResolution(), y));
+    if (fOptions.XResolution) {
+      fWantedX = SettleResolution("x-resolution", fTwain.XResolution(), *fOptions.XResolution);
+      fTwain.XResolution().SetCurrentValue(*fWantedX);
+    }
+    if (const std::optional<double> y =
+            fOptions.YResolution ? fOptions.YResolution : fOptions.XResolution) {
+      fWantedY = SettleResolution("y-resolution", fTwain.YResolution(), *y);
+      fTwain.YResolution().SetCurrentValue(*fWantedY);
+    }
+  }
+
+  // A source may refuse a value it lists, or round it: what it reports once
+  // the values are sent is what it scans with.
+  void CheckTaken() {
+    if (!fWantedX && !fWantedY) return;
+    fTwain.Update();
+    CheckTaken("x-resolution", fTwain.XResolution(), fWantedX);
+    CheckTaken("y-resolution", fTwain.YResolution(), fWantedY);
+  }
+
+  void CheckTaken(const std::string& option, TKVDoubleList& list, std::optional<double> wanted) {
+    if (!wanted) return;
+    const double taken = list.CurrentValue();
+    if (std::abs(taken - *wanted) < kSame) return;
+    Settle(option, *wanted, taken, NumberText(*wanted), NumberText(taken), NumberText(taken));
   }
 
   void SetArea() {
@@ -182,6 +205,8 @@ class OptionSetter {
   }
 
   const ScanOptions& fOptions;
+  std::optional<double> fWantedX;
+  std::optional<double> fWantedY;
   TKVTwainParams& fTwain;
   TKVAcquireParams& fFront;
   std::vector<Adjustment>& fAdjusted;

@@ -116,6 +116,29 @@ TEST_F(OptionsTest, OfferedValuesAreScannedAsAsked) {
   EXPECT_EQ(Difference(expected, pages[0]), "");
 }
 
+TEST_F(OptionsTest, ListedResolutionTheSourceRefusesIsReportedWithTheOneItTakes) {
+  AddScanner("Flatbed", std::string(kProfile) + "refuse_set = ICAP_XRESOLUTION\n");
+  ScanOptions options;
+  options.XResolution = 300;
+  options.YResolution = 150;
+  try {
+    ScanJob(options).Run([](Page&&) {});
+    ADD_FAILURE() << "scanned";
+  } catch (const OptionError& e) {
+    EXPECT_EQ(e.Option(), "x-resolution");
+    EXPECT_EQ(e.Requested(), "300");
+    EXPECT_EQ(e.Offered(), "150");
+  }
+  options.AcceptNearest = true;
+  ScanJob job(options);
+  std::vector<Page> pages;
+  job.Run([&pages](Page&& page) { pages.push_back(std::move(page)); });
+  ASSERT_EQ(job.Adjustments().size(), 1u);
+  EXPECT_EQ(job.Adjustments()[0].Chosen, "150");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].XResolution(), 150);
+}
+
 TEST_F(OptionsTest, AreaWithoutSizeIsRefusedEvenWhenNearestIsAccepted) {
   AddScanner("Flatbed", kProfile);
   ScanOptions options;

@@ -43,7 +43,13 @@ TEST_F(ScanOutcomesTest, JamDeliversThePagesBeforeItThenCarriesItsCondition) {
 TEST_F(ScanOutcomesTest, EmptyFeederIsAScanErrorWithoutPages) {
   AddScanner("Office", "feeder = yes\nfeeder_pages = 0\n");
   ScanJob job(FeederOptions());
-  EXPECT_THROW(job.Run(collect), ScanError);
+  try {
+    job.Run(collect);
+    ADD_FAILURE() << "no error";
+  } catch (const ScanError& e) {
+    EXPECT_EQ(e.Condition(), 29);  // TWCC_NOMEDIA
+    EXPECT_STREQ(e.what(), "no page scanned: There are no pages in the feeder");
+  }
   EXPECT_TRUE(numbers.empty());
 }
 

@@ -75,5 +75,19 @@ TEST_F(ScanTest, FeederPagesArriveOneByOneNumberedWithTheirOwnPixels) {
   }
 }
 
+TEST_F(ScanTest, DuplexGivesBothSidesOfEachSheetInTurn) {
+  AddScanner("Office", "feeder = yes\nfeeder_pages = 2\nduplex = 1pass\n");
+  ScanOptions options;
+  options.Mode = ColorMode::Gray;
+  options.XResolution = 100;
+  options.ScanArea = area;
+  options.Paper = PaperSource::Duplex;
+  const std::vector<Page> pages = ScanAll(options);
+  ASSERT_EQ(pages.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Difference(Expected(100, 1, 8, area, i + 1), pages[i]), "") << "side " << i;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test
