@@ -141,7 +141,7 @@ bool PageScan::ReadFrames() {
       Fail(SANE_STATUS_IO_ERROR, "the frames of the three-pass scan do not fit together");
       return false;
     }
-    fPlanes[index] = RowStore(fShape.lineBytes);
+    fPlanes[index] = korvel::source::RowStore(fShape.lineBytes);
     for (int32_t row = 0; row < fShape.lines; ++row) {
       if (!ReadBytes(fPlanes[index].Append(), fShape.lineBytes)) {
         if (!fFault) Fail(SANE_STATUS_IO_ERROR, "a frame of the three-pass scan ended early");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/kit/row_store.h"
 #include "sources/sane/image_shape.h"
-#include "sources/sane/row_store.h"
 
 namespace ksane {
 
@@ -56,7 +56,7 @@ class PageScan {
   int32_t fRowsTaken = 0;
   std::optional<SANE_Status> fFault;
   // Three-pass: the red, green and blue planes of the whole image.
-  RowStore fPlanes[3];
+  korvel::source::RowStore fPlanes[3];
   bool fFramesRead = false;
 };
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "sources/sane/image_files.h"
+#include "sources/kit/image_files.h"
 #include "sources/sane/image_rows.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
@@ -93,7 +93,7 @@ Reply ImageTransfer::Native(TW_HANDLE& handle) {
     Log("the device delivered no image");
     return Reply::Failure(TWCC_OPERATIONERROR);
   }
-  handle = BuildDib(fMemory, image);
+  handle = korvel::source::BuildDib(fMemory, image);
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);
 }
@@ -105,7 +105,7 @@ Reply ImageTransfer::File(const std::string& path, uint16_t format) {
     Log("the device delivered no image");
     return Reply::Failure(TWCC_OPERATIONERROR);
   }
-  if (const auto error = WriteImageFile(image, format, path)) {
+  if (const auto error = korvel::source::WriteImageFile(image, format, path)) {
     Log(*error);
     return Reply::Failure(TWCC_FILEWRITEERROR);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sources/kit/strip_buffer.h"
 #include "sources/virtual/device/dib.h"
 #include "sources/virtual/device/writers.h"
 
@@ -19,26 +20,6 @@ constexpr uint32_t kRowAlignment = 4;
 bool IsPlanar(const Settings& settings, const ScanSetup& setup) {
   return settings.planarChunky == TWPC_PLANAR && SamplesPerPixel(setup) == 3;
 }
-
-// The bytes of the application's buffer the source may write: a pointer of
-// Length bytes, or a handle of at most its size.
-class BufferAccess {
- public:
-  BufferAccess(const korvel::source::EntryPoints& memory, const TW_MEMORY& buffer)
-      : fLock(memory, (buffer.Flags & TWMF_HANDLE) != 0 ? buffer.TheMem : nullptr, buffer.Length) {
-    if ((buffer.Flags & TWMF_HANDLE) != 0) {
-      if (fLock.Locked())
-        fBytes = fLock.Bytes().first(std::min<size_t>(fLock.Bytes().size(), buffer.Length));
-    } else if ((buffer.Flags & TWMF_POINTER) != 0 && buffer.TheMem != nullptr) {
-      fBytes = {static_cast<uint8_t*>(buffer.TheMem), buffer.Length};
-    }
-  }
-  std::span<uint8_t> Bytes() const { return fBytes; }
-
- private:
-  const korvel::source::BlockLock fLock;
-  std::span<uint8_t> fBytes;
-};
 
 // Black is 1 in vanilla flavour; the bits after the last pixel stay 0.
 void InvertPixels(std::span<uint8_t> row, int32_t cols) {
@@ -220,7 +201,7 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& l
   if (fProfile.refuseBufferAbovePreferred && xfer.Memory.Length > fPreferred) {
     return Reply::Failure(TWCC_BADVALUE);
   }
-  const BufferAccess access(fMemory, xfer.Memory);
+  const korvel::source::StripBuffer access(fMemory, xfer.Memory);
   if (access.Bytes().empty()) return Reply::Failure(TWCC_BADVALUE);
   if (const Reply stop = Interruption(); stop.rc != TWRC_SUCCESS) {
     if (stop.rc == TWRC_CANCEL) fFinished = true;

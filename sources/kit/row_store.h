@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace ksane {
+namespace korvel::source {
 
 class RowStore {
  public:
@@ -28,4 +28,4 @@ class RowStore {
   std::vector<std::unique_ptr<uint8_t[]>> fBlocks;
 };
 
-}  // namespace ksane
+}  // namespace korvel::source

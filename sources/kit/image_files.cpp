@@ -1,4 +1,4 @@
-#include "sources/sane/image_files.h"
+#include "sources/kit/image_files.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -13,7 +13,7 @@
 
 #include "twain/protocol/twain_protocol.h"
 
-namespace ksane {
+namespace korvel::source {
 namespace {
 
 using namespace twain;
@@ -24,7 +24,7 @@ File Open(const std::string& path) { return File(std::fopen(path.c_str(), "wb"),
 
 // A row of 8-bit samples for JPEG: 1 bit spread to 0 and 255, 16 bits cut to the high byte.
 void EightBitRow(const CollectedImage& image, const uint8_t* row, uint8_t* out) {
-  const ImageShape& s = image.shape;
+  const PageShape& s = image.shape;
   const size_t samples = size_t(s.width) * s.samples;
   for (size_t i = 0; i < samples; ++i) {
     if (s.depth == 1) {
@@ -60,7 +60,7 @@ std::optional<std::string> WriteBmp(const CollectedImage& image, const std::stri
 std::optional<std::string> WriteTiff(const CollectedImage& image, const std::string& path) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), &TIFFClose);
   if (!tif) return "cannot create " + path;
-  const ImageShape& s = image.shape;
+  const PageShape& s = image.shape;
   TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.width));
   TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.rows));
   TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(s.depth));
@@ -97,7 +97,7 @@ bool PngBody(FILE* file, const CollectedImage& image) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  const ImageShape& s = image.shape;
+  const PageShape& s = image.shape;
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(image.rows),
                s.depth, s.samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
@@ -143,7 +143,7 @@ bool JpegBody(FILE* file, const CollectedImage& image, uint8_t* scratch) {
     jpeg_destroy_compress(&jpeg);
     return false;
   }
-  const ImageShape& s = image.shape;
+  const PageShape& s = image.shape;
   jpeg_create_compress(&jpeg);
   jpeg_stdio_dest(&jpeg, file);
   jpeg.image_width = static_cast<JDIMENSION>(s.width);
@@ -194,4 +194,4 @@ std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t 
   }
 }
 
-}  // namespace ksane
+}  // namespace korvel::source

@@ -1,8 +1,8 @@
-#include "sources/sane/row_store.h"
+#include "sources/kit/row_store.h"
 
 #include <algorithm>
 
-namespace ksane {
+namespace korvel::source {
 namespace {
 
 // Blocks of about this size: few enough to index, small enough that the
@@ -23,4 +23,4 @@ uint8_t* RowStore::Append() {
   return fBlocks[y / fRowsPerBlock].get() + (y % fRowsPerBlock) * fRowBytes;
 }
 
-}  // namespace ksane
+}  // namespace korvel::source

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "sources/sane/image_rows.h"
+#include "sources/kit/page_image.h"
 
-namespace ksane {
+namespace korvel::source {
 
 // The error text, or nothing when the file was written.
 std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
                                           const std::string& path);
 
-}  // namespace ksane
+}  // namespace korvel::source
