@@ -174,6 +174,20 @@ TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
 }
 
+// Without a display the source's dialog does what its profile says the user does.
+TEST_F(VirtualFeederTest, ShowUiLeavesTheScanToTheSourcesDialog) {
+  AddFeeder("feeder_pages = 1\nfeeder_enabled = yes\ndialog_action = scan\n");
+  const Ran scanned = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
+  ASSERT_EQ(scanned.exit, ChildExit{}) << scanned.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"page.pnm"});
+  fs::remove(Work() / "page.pnm");
+  AddFeeder("feeder_pages = 1\nfeeder_enabled = yes\ndialog_action = cancel\n");
+  const Ran cancelled = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
+  EXPECT_EQ(cancelled.exit, (ChildExit{false, 2})) << cancelled.err;
+  EXPECT_NE(cancelled.err.find("cancelled"), std::string::npos) << cancelled.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+}
+
 TEST_F(VirtualFeederTest, ListsEachSourceWithItsMakerAndFamily) {
   AddFeeder("manufacturer = Acme\nproduct_family = Sheetfed\n");
   const Ran ran = Scan({"-L"});
