@@ -5,6 +5,10 @@
 # and name the installed program and icon, and the icon theme holds the icon
 # in every size it lists. Every installed file must be in the stage.
 # Arguments: BUILD, STAGE, PREFIX (the configured one), ID, DATADIR, BINDIR, SIZES.
+# Without a stage the install would go to the real folders.
+if(NOT IS_ABSOLUTE "${STAGE}" OR NOT IS_ABSOLUTE "${PREFIX}")
+  message(FATAL_ERROR "STAGE and PREFIX must be absolute folders")
+endif()
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
