@@ -45,6 +45,11 @@ ShapeCheck CheckParameters(const SANE_Parameters& p) {
                    std::to_string(needed) + " the pixels need");
   }
   const uint64_t lineBytes = uint64_t(p.bytes_per_line);
+  // Padding to a word or two is what devices add; more is a line the source would hold for nothing.
+  if (lineBytes > 2 * needed + 4096) {
+    return Refused("bytes per line " + std::to_string(p.bytes_per_line) + " far above the " +
+                   std::to_string(needed) + " the pixels need");
+  }
   const uint64_t packed = (uint64_t(p.pixels_per_line) * shape.samples * p.depth + 7) / 8;
   if (lineBytes > kMaxLineBytes || packed > kMaxLineBytes) return Refused("line too long");
   if (p.lines > 0 && lineBytes * 3 * uint64_t(p.lines) > kMaxImageBytes) {

@@ -259,6 +259,15 @@ class Client {
     CallFor(handle, Op::cancel, Fields{}, WorkerBound());
   }
 
+  void Attach(int socket, const uint8_t* buffer, size_t bytes) {
+    std::lock_guard lock(fMutex);
+    if (fWorker) Forget();
+    std::string error;
+    fWorker = WorkerProcess::InProcess(socket, buffer, bytes, error);
+    ++fGeneration;
+    if (!fWorker) ksane::Log(error);
+  }
+
   std::optional<std::string> StoppedReason(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
     const auto found = fStops.find(FromHandle(handle).generation);
@@ -364,6 +373,9 @@ SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_I
   return Client::Instance().Read(handle, data, maxLength, length);
 }
 void Cancel(SANE_Handle handle) { Client::Instance().Cancel(handle); }
+void AttachWorker(int socket, const uint8_t* buffer, size_t bytes) {
+  Client::Instance().Attach(socket, buffer, bytes);
+}
 std::optional<std::string> StoppedReason(SANE_Handle handle) {
   return Client::Instance().StoppedReason(handle);
 }

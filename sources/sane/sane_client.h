@@ -48,6 +48,10 @@ SANE_Status GetParameters(SANE_Handle handle, SANE_Parameters* parameters);
 SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length);
 void Cancel(SANE_Handle handle);
 
+// Serves the next session from a worker loop already running on `socket` in
+// this process, with its row buffer, instead of starting the program.
+void AttachWorker(int socket, const uint8_t* buffer, size_t bytes);
+
 // Why the worker that gave `handle` stopped, when it has.
 std::optional<std::string> StoppedReason(SANE_Handle handle);
 

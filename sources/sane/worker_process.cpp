@@ -116,8 +116,20 @@ std::unique_ptr<WorkerProcess> WorkerProcess::Start(std::string& error) {
     error = "cannot start the scanner driver " + path + ": " + std::strerror(spawned);
     return nullptr;
   }
-  std::unique_ptr<WorkerProcess> worker(
-      new WorkerProcess(pid, ours.Release(), buffer, kBufferBytes));
+  return Greeted(
+      std::unique_ptr<WorkerProcess>(new WorkerProcess(pid, ours.Release(), buffer, kBufferBytes)),
+      error);
+}
+
+std::unique_ptr<WorkerProcess> WorkerProcess::InProcess(int socket, const uint8_t* buffer,
+                                                        size_t bytes, std::string& error) {
+  return Greeted(std::unique_ptr<WorkerProcess>(
+                     new WorkerProcess(0, socket, const_cast<uint8_t*>(buffer), bytes)),
+                 error);
+}
+
+std::unique_ptr<WorkerProcess> WorkerProcess::Greeted(std::unique_ptr<WorkerProcess> worker,
+                                                      std::string& error) {
   Message hello;
   const Received got = Receive(worker->fSocket, hello, kHelloBound);
   FieldReader fields(std::move(hello.payload));
@@ -140,7 +152,7 @@ WorkerProcess::~WorkerProcess() {
     Call(Op::exit, Fields{}, WorkerBound());
     if (Running()) Stop("");
   }
-  munmap(fBuffer, fBufferBytes);
+  if (fPid > 0) munmap(fBuffer, fBufferBytes);
 }
 
 std::optional<FieldReader> WorkerProcess::Call(Op op, const Fields& request,
@@ -167,13 +179,14 @@ std::optional<FieldReader> WorkerProcess::Call(Op op, const Fields& request,
 void WorkerProcess::Stop(const std::string& why) {
   close(fSocket);
   fSocket = -1;
-  if (!why.empty()) kill(fPid, SIGKILL);
+  if (!why.empty() && fPid > 0) kill(fPid, SIGKILL);
   const std::string ending = Reap();
   fStopped = "The scanner driver stopped: " + (why.empty() ? ending : why);
   if (!why.empty() || ending != "it exited normally") ksane::Log(fStopped);
 }
 
 std::string WorkerProcess::Reap() {
+  if (fPid <= 0) return "it exited normally";
   const auto deadline = std::chrono::steady_clock::now() + WorkerBound();
   int status = 0;
   for (;;) {

@@ -23,6 +23,10 @@ class WorkerProcess {
  public:
   // The worker, past its hello; null with the reason in `error`.
   static std::unique_ptr<WorkerProcess> Start(std::string& error);
+  // A worker loop already serving `socket` in this process (the fuzz target
+  // runs one on a thread), past its hello, with its row buffer; it takes the socket.
+  static std::unique_ptr<WorkerProcess> InProcess(int socket, const uint8_t* buffer, size_t bytes,
+                                                  std::string& error);
   ~WorkerProcess();
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -41,10 +45,12 @@ class WorkerProcess {
 
  private:
   WorkerProcess(pid_t pid, int socket, void* buffer, size_t bytes);
+  static std::unique_ptr<WorkerProcess> Greeted(std::unique_ptr<WorkerProcess> worker,
+                                                std::string& error);
   void Stop(const std::string& why);
   std::string Reap();
 
-  pid_t fPid;
+  pid_t fPid;  // 0 for a loop in this process, whose buffer is not ours
   int fSocket;
   void* fBuffer;
   size_t fBufferBytes;

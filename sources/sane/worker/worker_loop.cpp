@@ -263,8 +263,15 @@ class Worker {
     const uint32_t size = std::min(in.U32(), kMaxValueBytes);
     const bool hasValue = in.U32() != 0;
     std::vector<uint8_t> given = in.Bytes(kMaxValueBytes);
-    // Room for what the descriptor says the backend writes, whatever the source asked.
+    // Room for what the descriptor says the backend writes, whatever the source
+    // asked; a value larger than any the source takes is not asked for.
     const SANE_Option_Descriptor* d = sane_get_option_descriptor(device.handle, index);
+    if (d != nullptr && d->size > SANE_Int{kMaxValueBytes}) {
+      out.I32(SANE_STATUS_INVAL);
+      out.I32(0);
+      out.Bytes(nullptr, 0);
+      return;
+    }
     const size_t room = std::max<size_t>(
         size, d != nullptr && d->size > 0 ? std::min<uint32_t>(d->size, kMaxValueBytes) : 0);
     std::vector<uint8_t> value(room + 1, 0);
