@@ -3,8 +3,8 @@
 # program (run) or runs the test suite (test). The test build treats warnings
 # as errors. `--sanitize` builds with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in its own folder. `package` makes the Debian
-# package in build-package/ (a release build for /usr; further arguments go
-# to cmake).
+# packages in build-package/ (a release build for /usr with Debian's build
+# flags; further arguments go to cmake).
 # KORVEL_JOBS sets how many jobs build and test at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -81,8 +81,16 @@ case "$mode" in
   package)
     install_packages
     build_dir=build-package
+    # Debian's own build flags, every hardening option included.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    cpp_flags=$(dpkg-buildflags --get CPPFLAGS)
+    link_flags=$(dpkg-buildflags --get LDFLAGS)
     build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DKORVEL_BUILD_TESTS=OFF \
-          -DKORVEL_BUILD_BENCH=OFF "${@:2}"
+          -DKORVEL_BUILD_BENCH=OFF \
+          -DCMAKE_C_FLAGS="$cpp_flags $(dpkg-buildflags --get CFLAGS)" \
+          -DCMAKE_CXX_FLAGS="$cpp_flags $(dpkg-buildflags --get CXXFLAGS)" \
+          -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
+          -DCMAKE_MODULE_LINKER_FLAGS="$link_flags" "${@:2}"
     (cd "$build_dir" && cpack)
     ;;
   *)
