@@ -23,8 +23,9 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev 
           poppler-utils desktop-file-utils appstream man-db doxygen)
 # The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.
 [ "$sanitize" = ON ] && packages+=(clang libclang-rt-14-dev)
-# CPack reads the libraries' dependencies with file and dpkg-shlibdeps.
-[ "$mode" = package ] && packages+=(file dpkg-dev)
+# CPack reads the libraries' dependencies with file and dpkg-shlibdeps; the
+# development package holds the scanning library's reference.
+[ "$mode" = package ] && packages+=(file dpkg-dev doxygen)
 # A locale with a decimal comma, for the tests that the text of numbers does not follow it.
 test_locale=de_DE.UTF-8
 
@@ -90,7 +91,7 @@ case "$mode" in
           -DCMAKE_C_FLAGS="$cpp_flags $(dpkg-buildflags --get CFLAGS)" \
           -DCMAKE_CXX_FLAGS="$cpp_flags $(dpkg-buildflags --get CXXFLAGS)" \
           -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
-          -DCMAKE_MODULE_LINKER_FLAGS="$link_flags" "${@:2}"
+          -DCMAKE_MODULE_LINKER_FLAGS="$link_flags" -DKORVEL_INSTALL_SDK_REFERENCE=ON "${@:2}"
     (cd "$build_dir" && cpack)
     ;;
   *)
