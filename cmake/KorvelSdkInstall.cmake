@@ -1,8 +1,8 @@
 # The scanning library for other programs. The library goes to the public
 # library folder and finds the platform library in the Windows directory
 # beside it; the development part adds its headers, a CMake package giving
-# KorvelScan::korvel-scan, a pkg-config file (korvel-scan) and the API
-# reference. Every file finds the others relative to itself.
+# KorvelScan::korvel-scan, a pkg-config file (korvel-scan), the example and
+# the API reference. Every file finds the others relative to itself.
 include(CMakePackageConfigHelpers)
 
 set(KORVEL_SDK_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KorvelScan)
@@ -36,6 +36,9 @@ file(RELATIVE_PATH KORVEL_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL
 file(RELATIVE_PATH KORVEL_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 configure_file(cmake/sdk/korvel-scan.pc.in ${CMAKE_BINARY_DIR}/sdk/korvel-scan.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/sdk/korvel-scan.pc DESTINATION ${KORVEL_SDK_PKGCONFIGDIR}
+        COMPONENT development)
+
+install(DIRECTORY sdk/examples/scan-to-pdf DESTINATION ${KORVEL_SDK_DOCDIR}/examples
         COMPONENT development)
 
 # The API reference, built with every build when it is to be installed.
