@@ -82,7 +82,8 @@ case "$mode" in
   package)
     install_packages
     build_dir=build-package
-    # Debian's own build flags, every hardening option included.
+    # Debian's own build flags, every hardening option included, and its
+    # optimisation level (-O2) in place of CMake's -O3 for a release build.
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     cpp_flags=$(dpkg-buildflags --get CPPFLAGS)
     link_flags=$(dpkg-buildflags --get LDFLAGS)
@@ -90,6 +91,7 @@ case "$mode" in
           -DKORVEL_BUILD_BENCH=OFF \
           -DCMAKE_C_FLAGS="$cpp_flags $(dpkg-buildflags --get CFLAGS)" \
           -DCMAKE_CXX_FLAGS="$cpp_flags $(dpkg-buildflags --get CXXFLAGS)" \
+          -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
           -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" \
           -DCMAKE_MODULE_LINKER_FLAGS="$link_flags" -DKORVEL_INSTALL_SDK_REFERENCE=ON "${@:2}"
     (cd "$build_dir" && cpack)

@@ -20,9 +20,8 @@ std::FILE* CreateTemporary(const std::string& target, std::string& name) {
   const std::filesystem::path path(target);
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    // A string first: "." + a temporary string makes GCC 12 warn falsely (-Wrestrict) at -O3.
-    name = (path.parent_path() / (std::string(".") + path.filename().string() + "." +
-                                  std::to_string(getpid()) + "." + std::to_string(counter++)))
+    name = (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()) +
+                                  "." + std::to_string(counter++)))
                .string();
     fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) {
