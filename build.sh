@@ -23,9 +23,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev 
           poppler-utils desktop-file-utils appstream man-db doxygen)
 # The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.
 [ "$sanitize" = ON ] && packages+=(clang libclang-rt-14-dev)
-# CPack reads the libraries' dependencies with file and dpkg-shlibdeps; the
-# development package holds the scanning library's reference.
-[ "$mode" = package ] && packages+=(file dpkg-dev doxygen)
+# CPack reads the libraries' dependencies with file and dpkg-shlibdeps.
+[ "$mode" = package ] && packages+=(file dpkg-dev)
 # A locale with a decimal comma, for the tests that the text of numbers does not follow it.
 test_locale=de_DE.UTF-8
 
