@@ -1,8 +1,8 @@
 #include "page_of_bitmap.h"
 
-#include <algorithm>
-#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace korvel::sdk {
 namespace {
@@ -25,26 +25,33 @@ PixelLayout LayoutOf(TKVPixelFormat format) {
   throw std::invalid_argument("image without pixel format");
 }
 
+// The engine's image, its rows RowLen apart.
+class BitmapStorage : public PixelStorage {
+ public:
+  explicit BitmapStorage(TKVBitmap&& bitmap) : fBitmap(std::move(bitmap)) {}
+  uint8_t* RowData(int y) override { return fBitmap.Scanline(y); }
+
+ private:
+  TKVBitmap fBitmap;
+};
+
+void SwapRedAndBlue(Page& page) {
+  for (int y = 0; y < page.Height(); ++y) {
+    const std::span<uint8_t> row = page.Row(y);
+    for (size_t x = 0; x + 2 < row.size(); x += 3) std::swap(row[x], row[x + 2]);
+  }
+}
+
 }  // namespace
 
-Page PageOfBitmap(const TKVBitmap& bitmap, int xDpi, int yDpi, int number) {
+Page PageOfBitmap(TKVBitmap&& bitmap, int xDpi, int yDpi, int number) {
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  const PixelLayout layout = LayoutOf(bitmap.PixelFormat());
   // A source that reports no resolution gets the usual screen one.
-  Page page(bitmap.Width(), bitmap.Height(), LayoutOf(bitmap.PixelFormat()), xDpi > 0 ? xDpi : 72,
-            yDpi > 0 ? yDpi : 72, number);
-  const bool swap = bitmap.PixelFormat() == kv24RGB;
-  for (int y = 0; y < page.Height(); ++y) {
-    const uint8_t* from = bitmap.Scanline(y);
-    const std::span<uint8_t> to = page.Row(y);
-    if (!swap) {
-      std::memcpy(to.data(), from, to.size());
-      continue;
-    }
-    for (size_t x = 0; x + 2 < to.size(); x += 3) {
-      to[x] = from[x + 2];
-      to[x + 1] = from[x + 1];
-      to[x + 2] = from[x];
-    }
-  }
+  Page page(width, height, layout, xDpi > 0 ? xDpi : 72, yDpi > 0 ? yDpi : 72, number,
+            std::make_unique<BitmapStorage>(std::move(bitmap)));
+  if (layout == PixelLayout::Rgb8) SwapRedAndBlue(page);
   return page;
 }
 

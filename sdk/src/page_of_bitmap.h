@@ -6,8 +6,9 @@
 
 namespace korvel::sdk {
 
-// Colour comes from the engine as blue, green, red and leaves as red,
-// green, blue; the other layouts are copied as they are.
-Page PageOfBitmap(const TKVBitmap& bitmap, int xDpi, int yDpi, int number);
+// The page takes the image's memory over, so a page costs no copy; colour
+// comes from the engine as blue, green, red and is turned into red, green,
+// blue in place.
+Page PageOfBitmap(TKVBitmap&& bitmap, int xDpi, int yDpi, int number);
 
 }  // namespace korvel::sdk

@@ -55,12 +55,13 @@ class EngineRun {
     return stop;
   }
 
-  void Deliver(const TKVBitmap& bitmap, int32_t dpiX, int32_t dpiY) {
+  // The page takes the image over: the engine frees what it leaves.
+  void Deliver(TKVBitmap& bitmap, int32_t dpiX, int32_t dpiY) {
     if (StopWanted()) return;
     try {
       // The engine's last report of a page may be short of its end.
       if (fOnProgress) fOnProgress(Progress{fPages + 1, 100});
-      fOnPage(sdk::PageOfBitmap(bitmap, dpiX, dpiY, fPages + 1));
+      fOnPage(sdk::PageOfBitmap(std::move(bitmap), dpiX, dpiY, fPages + 1));
       ++fPages;
     } catch (...) {
       fHandlerError = std::current_exception();

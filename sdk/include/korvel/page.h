@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "korvel/export.h"
 
@@ -24,14 +24,32 @@ enum class PixelLayout {
 /// Bits per pixel of a layout: 1, 8, 16, 24 or 48.
 KORVEL_API int BitsPerPixel(PixelLayout layout);
 
+/// Who holds the memory of a page's rows; the library's own pages keep the
+/// scanned image's memory rather than a copy of it.
+class KORVEL_API PixelStorage {
+ public:
+  virtual ~PixelStorage() = default;  ///< frees the rows
+  /// Row y's first byte.
+  virtual uint8_t* RowData(int y) = 0;
+};
+
 /// An image that owns its pixels. Rows are top-down, each RowBytes() long
-/// with no padding beyond the last whole byte.
+/// (rows need not follow each other in memory). A copy copies the pixels.
 class KORVEL_API Page {
  public:
   /// An image of width x height pixels, all bytes 0. Throws
   /// std::invalid_argument for a negative size or resolutions that are not
   /// positive, std::bad_alloc when the memory is not there.
   Page(int width, int height, PixelLayout layout, double xDpi, double yDpi, int number = 1);
+  /// An image whose rows storage holds, RowBytes() each, taken over by the
+  /// page. Throws std::invalid_argument as above and for no storage.
+  Page(int width, int height, PixelLayout layout, double xDpi, double yDpi, int number,
+       std::unique_ptr<PixelStorage> storage);
+  Page(const Page& other);                 ///< a page with a copy of the pixels
+  Page& operator=(const Page& other);      ///< copies the pixels
+  Page(Page&& other) noexcept;             ///< takes the pixels over; other is left empty
+  Page& operator=(Page&& other) noexcept;  ///< takes the pixels over
+  ~Page();                                 ///< frees the pixels
 
   int Width() const { return fWidth; }                ///< pixels across
   int Height() const { return fHeight; }              ///< rows
@@ -54,7 +72,7 @@ class KORVEL_API Page {
   double fYDpi;
   int fNumber;
   std::size_t fRowBytes;
-  std::vector<uint8_t> fPixels;
+  std::unique_ptr<PixelStorage> fStorage;
 };
 
 }  // namespace korvel
