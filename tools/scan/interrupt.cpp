@@ -26,7 +26,7 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::function<void()> stop) : fStop(std::move(stop)) {
+InterruptWatch::InterruptWatch() {
   if (pipe2(fPipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a signal pipe");
   gWakeFd = fPipe[1];
   fWatcher = std::thread([this] { Watch(); });
@@ -52,8 +52,15 @@ void InterruptWatch::Watch() {
     got = read(fPipe[0], &signal, 1);
   } while (got < 0 && errno == EINTR);
   if (got != 1) return;
+  const std::lock_guard<std::mutex> hold(fLock);
   fReceived = signal;
-  fStop();
+  if (fJob != nullptr) fJob->Cancel();
+}
+
+void InterruptWatch::Link(korvel::ScanJob* job) {
+  const std::lock_guard<std::mutex> hold(fLock);
+  fJob = job;
+  if (fJob != nullptr && fReceived.load() != 0) fJob->Cancel();
 }
 
 }  // namespace korvel::scan

@@ -28,10 +28,13 @@ int UsageError(const std::string& message) {
   return kUsageOrDeviceError;
 }
 
+int Interrupted(const InterruptWatch& interrupt) { return kSignalBase + interrupt.Received(); }
 
-int ListDevices() {
+// A signal ends the listing the manager's way, then the command, with nothing printed.
+int ListDevices(const InterruptWatch& interrupt) {
   try {
     const std::vector<korvel::SourceInfo> sources = korvel::ListSources();
+    if (interrupt.Received() != 0) return Interrupted(interrupt);
     if (sources.empty()) return Fail(kUsageOrDeviceError, "no source found");
     for (const korvel::SourceInfo& source : sources)
       std::cout << "device '" << source.Name << "' is a " << source.Manufacturer << " "
@@ -97,7 +100,7 @@ int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& inte
     reportAdjustments();
     return kDone;
   } catch (const korvel::ScanCancelled& cancelled) {
-    if (interrupt.Received() != 0) return kSignalBase + interrupt.Received();
+    if (interrupt.Received() != 0) return Interrupted(interrupt);
     return Fail(kScanError, cancelled.what());
   } catch (const korvel::ScanError& error) {
     return Fail(kScanError, error.what());
@@ -110,7 +113,7 @@ int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& inte
   }
 }
 
-int Scan(const Settings& settings) {
+int Scan(const Settings& settings, InterruptWatch& interrupt) {
   const PlannedOutput planned = PlanOutput(settings);
   if (!planned.plan) return UsageError(planned.error);
   try {
@@ -120,11 +123,11 @@ int Scan(const Settings& settings) {
       job.SetOnProgress([&progress](const korvel::Progress& now) { progress.Show(now); });
     PageOutput output(*planned.plan, settings.batchStart,
                       settings.verbose > 0 ? &std::cerr : nullptr);
-    const InterruptWatch interrupt([&job] { job.Cancel(); });
+    const LinkedJob linked(interrupt, job);
     int code = RunScan(job, output, interrupt);
     // The pages done are kept, also after a failure or an interrupt.
     output.Finish();
-    if (code == kDone && interrupt.Received() != 0) code = kSignalBase + interrupt.Received();
+    if (code == kDone && interrupt.Received() != 0) code = Interrupted(interrupt);
     return code;
   } catch (const korvel::DeviceError& error) {
     return Fail(kUsageOrDeviceError, error.what());
@@ -146,10 +149,14 @@ int RunCommand(const std::vector<std::string>& arguments) {
       case Action::Version:
         PrintVersion();
         return kDone;
-      case Action::List:
-        return ListDevices();
-      case Action::Scan:
-        return Scan(parsed.line->settings);
+      case Action::List: {
+        const InterruptWatch interrupt;
+        return ListDevices(interrupt);
+      }
+      case Action::Scan: {
+        InterruptWatch interrupt;
+        return Scan(parsed.line->settings, interrupt);
+      }
     }
   } catch (const std::exception& error) {
     return Fail(kScanError, error.what());
