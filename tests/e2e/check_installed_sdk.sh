@@ -5,13 +5,20 @@
 # alone. Each build lists the demonstration devices and scans the first, and
 # the feeder of the one named, into multi-page PDFs.
 # Usage: tests/e2e/check_installed_sdk.sh PREFIX [BUILD]: with BUILD, that
-# build folder is installed into PREFIX, emptied first.
+# build folder is installed into the folder PREFIX, emptied first, staged as
+# a packager does (DESTDIR, so folders given as absolute paths, the standard
+# TWAIN folder among them, land there too); its configured prefix inside the
+# stage is then the prefix used.
 set -euo pipefail
+prefix=$1
 if [ $# -eq 2 ]; then
+  configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$2/CMakeCache.txt")
+  [[ "$1" == /* && "$configured" == /* ]] || { echo "check-installed-sdk: absolute folders only" >&2; exit 1; }
   rm -rf "$1"
-  cmake --install "$2" --prefix "$1" >/dev/null
+  DESTDIR="$1" cmake --install "$2" >/dev/null
+  prefix=$1$configured
 fi
-prefix=$(realpath "$1")
+prefix=$(realpath "$prefix")
 unset KORVEL_WINDIR KORVEL_DSM_LOG
 
 fail() { echo "check-installed-sdk: $*" >&2; exit 1; }
