@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "sources/kit/capability_table.h"
 #include "sources/kit/entry_points.h"
 #include "sources/kit/reply.h"
 #include "sources/virtual/capability_table.h"
@@ -30,42 +31,23 @@ class Capabilities {
   // The container of a MSG_SET stays the application's.
   Reply Set(const twain::TW_CAPABILITY& capability, korvel::source::RequestNotes& notes);
   // Back to the power-on value; answers like MSG_GET.
-  Reply Reset(twain::TW_CAPABILITY& capability);
+  Reply Reset(twain::TW_CAPABILITY& capability) { return fTable.Reset(capability); }
 
   // Sets one capability to a value, as a TW_ONEVALUE of MSG_SET would.
-  Reply SetValue(uint16_t cap, const CapValue& value);
+  Reply SetValue(uint16_t cap, const CapValue& value) { return fTable.SetValue(cap, value); }
   // The current value of every settable capability, in restoring order.
-  std::vector<std::pair<uint16_t, CapValue>> CurrentValues() const;
+  std::vector<std::pair<uint16_t, CapValue>> CurrentValues() const {
+    return fTable.CurrentValues();
+  }
   // The item type of a capability, if the device offers it.
-  std::optional<uint16_t> ItemType(uint16_t cap) const;
+  std::optional<uint16_t> ItemType(uint16_t cap) const { return fTable.ItemType(cap); }
 
  private:
-  struct Constraint {
-    std::vector<double> items;
-    double minValue = 0;
-    double maxValue = 0;
-  };
-  struct Accepted {
-    double value;
-    bool exact;
-  };
-
-  const CapabilityRow* Find(uint16_t cap) const;
   Reply GetRaw(const RawAnswer& raw, twain::TW_CAPABILITY& capability) const;
-  Choices ChoicesOf(const CapabilityRow& row) const;
-  CapValue DefaultOf(const CapabilityRow& row) const;
-  Container Describe(const CapabilityRow& row, uint16_t msg) const;
-  std::optional<Accepted> Accept(const CapabilityRow& row, const Choices& choices,
-                                 double value) const;
-  Reply Apply(const CapabilityRow& row, const CapValue& value);
-  Reply SetEnumeration(const CapabilityRow& row, const Container& container);
-  Reply SetRange(const CapabilityRow& row, const Container& container);
 
   const korvel::source::EntryPoints& fMemory;
   const DeviceProfile& fProfile;
-  Settings& fSettings;
-  std::vector<CapabilityRow> fRows;
-  std::map<uint16_t, Constraint> fConstraints;
+  korvel::source::CapabilityTable<Settings> fTable;
 };
 
 // "value=300" for a one-value, "values=75,150 current=1 default=0" for an

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "sources/kit/capability_table.h"
 #include "sources/kit/container.h"
 #include "sources/kit/device.h"
 #include "sources/kit/file_formats.h"
@@ -28,9 +29,11 @@ constexpr const char* kName = "Kit Ramp";
 
 struct Settings {
   int32_t xferCount = -1;
+  uint16_t pixelType = TWPT_GRAY;
   uint16_t units = TWUN_INCHES;
   FrameValue frame{0, 0, kGlass, kGlass};  // inches
-  FileSetup file{"ramp.bmp", kDefaultFileFormat};
+  std::string fileName = "ramp.bmp";
+  uint16_t fileFormat = kDefaultFileFormat;
   double PerInch() const { return units == TWUN_CENTIMETERS ? 2.54 : 1; }
 };
 
@@ -110,8 +113,65 @@ class ImmediateUser final : public Dialog {
   void TransfersEnded() override {}
 };
 
-Container Enumeration(std::vector<double> items, double current, double initial) {
-  return Container::Enumeration(TWTY_UINT16, items, current, initial);
+// The frame kept on the glass, in inches; nothing when nothing is left of it.
+std::optional<FrameValue> OnTheGlass(const FrameValue& f) {
+  const auto edge = [](double v) { return std::clamp(v, 0.0, kGlass); };
+  const FrameValue kept{edge(f.left), edge(f.top), edge(f.right), edge(f.bottom)};
+  if (kept.right <= kept.left || kept.bottom <= kept.top) return std::nullopt;
+  return kept;
+}
+
+FrameValue Scaled(const FrameValue& f, double factor) {
+  return {f.left * factor, f.top * factor, f.right * factor, f.bottom * factor};
+}
+
+CapValue Number(double value) { return {value, {}}; }
+
+using Row = CapabilityRow<Settings>;
+
+// An enumeration of 16-bit values held in one field of the settings.
+Row Listed(uint16_t cap, std::vector<double> items, uint16_t Settings::*field) {
+  return Row{cap,
+             TWTY_UINT16,
+             Shape::enumeration,
+             [items](const Settings&) { return Choices{items}; },
+             [field](const Settings& s) { return Number(s.*field); },
+             [field](Settings& s, const CapValue& v) {
+               s.*field = static_cast<uint16_t>(v.number);
+               return true;
+             },
+             {}};
+}
+
+std::vector<Row> Rows() {
+  return {
+      Row{CAP_XFERCOUNT,
+          TWTY_INT16,
+          Shape::oneValue,
+          {},
+          [](const Settings& s) { return Number(s.xferCount); },
+          [](Settings& s, const CapValue& v) {
+            if (v.number != -1 && v.number < 1) return false;
+            s.xferCount = static_cast<int32_t>(v.number);
+            return true;
+          },
+          {}},
+      Listed(ICAP_PIXELTYPE, {TWPT_GRAY}, &Settings::pixelType),
+      Listed(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS}, &Settings::units),
+      Listed(ICAP_IMAGEFILEFORMAT, {kFileFormats.begin(), kFileFormats.end()},
+             &Settings::fileFormat),
+      Row{ICAP_FRAMES,
+          TWTY_FRAME,
+          Shape::oneValue,
+          {},
+          [](const Settings& s) { return CapValue(Scaled(s.frame, s.PerInch())); },
+          [](Settings& s, const CapValue& v) {
+            const auto kept = OnTheGlass(Scaled(v.frame, 1 / s.PerInch()));
+            if (kept) s.frame = *kept;
+            return kept.has_value();
+          },
+          [](const Settings& s) { return CapValue(Scaled(Settings{}.frame, s.PerInch())); }},
+  };
 }
 
 class Ramp final : public Device {
@@ -119,52 +179,29 @@ class Ramp final : public Device {
   explicit Ramp(EntryPoints memory) : fMemory(memory) {}
 
   Reply Capability(uint16_t msg, TW_CAPABILITY& capability, RequestNotes&) override {
-    const uint16_t cap = capability.Cap;
-    if (!Answer(cap, fSettings)) return Reply::Failure(TWCC_CAPUNSUPPORTED);
-    Reply reply = Reply::Success();
-    if (msg == MSG_SET) return Set(cap, ReadContainer(fMemory, capability));
-    if (msg == MSG_RESET) reply = Reset(cap);
-    // Defaults in the unit set now, as every length.
-    Settings initial;
-    if (cap != ICAP_UNITS) initial.units = fSettings.units;
-    Container shown = *Answer(cap, msg == MSG_GETDEFAULT ? initial : fSettings);
-    if (msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT) {
-      if (shown.conType == TWON_ENUMERATION) {
-        shown = Container::One(shown.itemType, shown.items[shown.currentIndex].number);
-      }
-    } else if (msg == MSG_QUERYSUPPORT) {
-      shown = Container::One(TWTY_INT32, 0x1F);  // get, set, default, current, reset
-    }
-    capability.ConType = shown.conType;
-    capability.hContainer = BuildContainer(fMemory, shown);
-    return reply;
+    return fCapabilities.Answer(msg, capability);
   }
   TW_SETUPMEMXFER BufferSizes() const override {
     const auto row = static_cast<uint32_t>(Pixels(kGlass));
     return {row, row * row, row * row};
   }
-  FileSetup File() const override { return fSettings.file; }
-  FileSetup DefaultFile() const override { return Settings{}.file; }
+  FileSetup File() const override { return {fSettings.fileName, fSettings.fileFormat}; }
+  FileSetup DefaultFile() const override { return {Settings{}.fileName, kDefaultFileFormat}; }
   bool TakeFile(const FileSetup& file) override {
     if (!IsFileFormat(file.format)) return false;
-    fSettings.file = file;
+    fSettings.fileName = file.name;
+    fSettings.fileFormat = file.format;
     return true;
   }
   std::optional<FrameValue> Frame(bool initial) const override {
-    const Settings& s = initial ? Settings{} : fSettings;
-    const FrameValue& f = s.frame;
-    const double u = fSettings.PerInch();
-    return FrameValue{f.left * u, f.top * u, f.right * u, f.bottom * u};
+    return Scaled(initial ? Settings{}.frame : fSettings.frame, fSettings.PerInch());
   }
   Reply SetFrame(const FrameValue& f) override {
-    const double u = fSettings.PerInch();
-    const FrameValue wanted{f.left / u, f.top / u, f.right / u, f.bottom / u};
-    const auto edge = [](double v) { return std::clamp(v, 0.0, kGlass); };
-    const FrameValue kept{edge(wanted.left), edge(wanted.top), edge(wanted.right),
-                          edge(wanted.bottom)};
-    if (kept.right <= kept.left || kept.bottom <= kept.top) return Reply::Failure(TWCC_BADVALUE);
-    fSettings.frame = kept;
-    return kept == wanted ? Reply::Success() : Reply::Code(TWRC_CHECKSTATUS);
+    const FrameValue wanted = Scaled(f, 1 / fSettings.PerInch());
+    const auto kept = OnTheGlass(wanted);
+    if (!kept) return Reply::Failure(TWCC_BADVALUE);
+    fSettings.frame = *kept;
+    return *kept == wanted ? Reply::Success() : Reply::Code(TWRC_CHECKSTATUS);
   }
   void ResetFrame() override { fSettings.frame = Settings{}.frame; }
   uint32_t PageNumber() const override { return static_cast<uint32_t>(fEnded + 1); }
@@ -195,74 +232,9 @@ class Ramp final : public Device {
   void EndBatch() override { fPage.reset(); }
 
  private:
-  static std::optional<Container> Answer(uint16_t cap, const Settings& s) {
-    switch (cap) {
-      case CAP_XFERCOUNT:
-        return Container::One(TWTY_INT16, s.xferCount);
-      case ICAP_PIXELTYPE:
-        return Enumeration({TWPT_GRAY}, TWPT_GRAY, TWPT_GRAY);
-      case ICAP_UNITS:
-        return Enumeration({TWUN_INCHES, TWUN_CENTIMETERS}, s.units, TWUN_INCHES);
-      case ICAP_IMAGEFILEFORMAT:
-        return Enumeration({kFileFormats.begin(), kFileFormats.end()}, s.file.format,
-                           kDefaultFileFormat);
-      case ICAP_FRAMES: {
-        const double u = s.PerInch();
-        return Container::OneFrame(
-            FrameValue{s.frame.left * u, s.frame.top * u, s.frame.right * u, s.frame.bottom * u});
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  Reply Set(uint16_t cap, const std::optional<Container>& c) {
-    if (!c || c->conType != TWON_ONEVALUE) return Reply::Failure(TWCC_BADVALUE);
-    const CapValue& item = c->items.front();
-    const double value = item.number;
-    switch (cap) {
-      case CAP_XFERCOUNT:
-        if (value != -1 && value < 1) return Reply::Failure(TWCC_BADVALUE);
-        fSettings.xferCount = static_cast<int32_t>(value);
-        return Reply::Success();
-      case ICAP_UNITS:
-        if (value != TWUN_INCHES && value != TWUN_CENTIMETERS) return Reply::Failure(TWCC_BADVALUE);
-        fSettings.units = static_cast<uint16_t>(value);
-        return Reply::Success();
-      case ICAP_IMAGEFILEFORMAT: {
-        FileSetup file = fSettings.file;
-        file.format = static_cast<uint16_t>(value);
-        return TakeFile(file) ? Reply::Success() : Reply::Failure(TWCC_BADVALUE);
-      }
-      case ICAP_FRAMES:
-        if (c->itemType != TWTY_FRAME) return Reply::Failure(TWCC_BADVALUE);
-        return SetFrame(item.frame);
-      default:
-        return value == TWPT_GRAY ? Reply::Success() : Reply::Failure(TWCC_BADVALUE);
-    }
-  }
-  Reply Reset(uint16_t cap) {
-    const Settings initial;
-    switch (cap) {
-      case CAP_XFERCOUNT:
-        fSettings.xferCount = initial.xferCount;
-        break;
-      case ICAP_UNITS:
-        fSettings.units = initial.units;
-        break;
-      case ICAP_IMAGEFILEFORMAT:
-        fSettings.file.format = initial.file.format;
-        break;
-      case ICAP_FRAMES:
-        ResetFrame();
-        break;
-      default:
-        break;
-    }
-    return Reply::Success();
-  }
-
   const EntryPoints fMemory;
   Settings fSettings;
+  CapabilityTable<Settings> fCapabilities{fMemory, Rows(), fSettings, [] { return Settings{}; }};
   int32_t fEnded = 0;
   std::unique_ptr<Page> fPage;
 };
