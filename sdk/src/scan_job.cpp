@@ -12,6 +12,7 @@
 #include "korvel/errors.h"
 #include "page_of_bitmap.h"
 #include "twain/connection/condition_text.h"
+#include "twain/connection/operation_guard.h"
 
 namespace korvel {
 
@@ -123,6 +124,10 @@ const std::vector<Adjustment>& ScanJob::Adjustments() const { return fState->adj
 void ScanJob::Run(const PageHandler& onPage) {
   if (fState->ran) throw std::logic_error("a scan job runs once");
   fState->ran = true;
+  // The engine takes one operation at a time and would refuse it silently.
+  if (korvel::engine::InsideTwain()) {
+    throw DeviceError("another scan is running in this program; one scan runs at a time");
+  }
   const ScanOptions& options = fState->options;
   const std::string name = options.Source.empty() ? std::string() : MatchSource(options.Source);
   sdk::EngineSource source(name, options.SourceSettings);

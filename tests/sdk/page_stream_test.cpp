@@ -52,5 +52,15 @@ TEST_F(PageStreamTest, LoopLeftEarlyStopsTheScan) {
   EXPECT_EQ(ListSources().size(), 1u) << "the engine is free again";
 }
 
+TEST_F(PageStreamTest, SecondScanWhileOneRunsIsADeviceErrorAndTheFirstGoesOn) {
+  AddScanner("Office", "feeder = yes\nfeeder_pages = 3\n");
+  PageStream stream(Feeder());
+  ASSERT_TRUE(stream.Next().has_value()) << "the first scan is now inside the engine";
+  EXPECT_THROW(ScanJob(Feeder()).Run([](Page&&) {}), DeviceError);
+  int rest = 0;
+  while (stream.Next()) ++rest;
+  EXPECT_EQ(rest, 2);
+}
+
 }  // namespace
 }  // namespace korvel::test

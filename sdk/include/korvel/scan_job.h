@@ -24,6 +24,8 @@ using PageHandler = std::function<void(Page&& page)>;
 using ProgressHandler = std::function<void(const Progress& progress)>;
 
 /// One scan with its options. Run it once; Cancel may come from any thread.
+/// A program runs one scan at a time (the engine serves one operation at a
+/// time); listing the sources while a scan runs finds none.
 class KORVEL_API ScanJob {
  public:
   /// Keeps the options; nothing is opened yet.
@@ -38,7 +40,8 @@ class KORVEL_API ScanJob {
 
   /// Opens the source, checks and sends the options, scans, and hands each
   /// page to onPage on the calling thread as soon as it is complete. Returns
-  /// after the last page. Throws DeviceError (source), OptionError (a value
+  /// after the last page. Throws DeviceError (source, or another scan
+  /// running in the program), OptionError (a value
   /// refused without AcceptNearest; nothing scanned), ScanError (a jam, an
   /// empty feeder before the first page, a failing source; the pages
   /// before it were delivered), ScanCancelled (Cancel or the dialog's
