@@ -70,8 +70,13 @@ class OptionSetter {
     const ColorMode mode =
         Settle("mode", requested, nearest, ModeText(requested), ModeText(nearest), ListText(names));
     types.SetCurrentValue(PixelTypeOf(mode));
-    // The depths offered belong to the pixel type.
+    // The depths offered belong to the pixel type; and a source may refuse
+    // a type it lists.
     fTwain.Update();
+    const std::optional<ColorMode> taken = ModeOfPixelType(types.CurrentValue());
+    if (taken && *taken != mode) {
+      return Settle("mode", mode, *taken, ModeText(mode), ModeText(*taken), ModeText(*taken));
+    }
     return mode;
   }
 
@@ -100,7 +105,10 @@ class OptionSetter {
     for (const int d : offered) names.push_back(std::to_string(d));
     const int depth = Settle("depth", requested, nearest, std::to_string(requested),
                              std::to_string(nearest), ListText(names));
-    if (mode != ColorMode::Lineart) depths.SetCurrentValue(BitDepthValue(depths, mode, depth));
+    if (mode == ColorMode::Lineart) return;
+    fWantedDepth = BitDepthValue(depths, mode, depth);
+    fWantedSampleDepth = depth;
+    depths.SetCurrentValue(*fWantedDepth);
   }
 
   static double Nearest(const ResolutionOffer& offer, double requested) {
@@ -140,10 +148,16 @@ class OptionSetter {
   // A source may refuse a value it lists, or round it: what it reports once
   // the values are sent is what it scans with.
   void CheckTaken() {
-    if (!fWantedX && !fWantedY) return;
+    if (!fWantedX && !fWantedY && !fWantedDepth) return;
     fTwain.Update();
     CheckTaken("x-resolution", fTwain.XResolution(), fWantedX);
     CheckTaken("y-resolution", fTwain.YResolution(), fWantedY);
+    const int32_t depth = fTwain.BitDepth().CurrentValue();
+    if (fWantedDepth && depth != *fWantedDepth) {
+      // In bits per sample, as the option is given.
+      const std::string taken = std::to_string(depth * fWantedSampleDepth / *fWantedDepth);
+      Settle("depth", *fWantedDepth, depth, std::to_string(fWantedSampleDepth), taken, taken);
+    }
   }
 
   void CheckTaken(const std::string& option, TKVDoubleList& list, std::optional<double> wanted) {
@@ -207,6 +221,8 @@ class OptionSetter {
   const ScanOptions& fOptions;
   std::optional<double> fWantedX;
   std::optional<double> fWantedY;
+  std::optional<int32_t> fWantedDepth;  // as ICAP_BITDEPTH counts it
+  int fWantedSampleDepth = 0;
   TKVTwainParams& fTwain;
   TKVAcquireParams& fFront;
   std::vector<Adjustment>& fAdjusted;

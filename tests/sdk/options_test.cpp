@@ -139,6 +139,35 @@ TEST_F(OptionsTest, ListedResolutionTheSourceRefusesIsReportedWithTheOneItTakes)
   EXPECT_EQ(pages[0].XResolution(), 150);
 }
 
+TEST_F(OptionsTest, ListedModeAndDepthTheSourceRefusesAreReportedWithWhatItTakes) {
+  struct Case {
+    const char* refused;
+    ScanOptions options;
+    std::string option, requested, taken;
+  };
+  ScanOptions gray;
+  gray.Mode = ColorMode::Gray;
+  ScanOptions deep;
+  deep.Mode = ColorMode::Color;
+  deep.Depth = 16;
+  const std::vector<Case> cases{{"ICAP_PIXELTYPE", gray, "mode", "Gray", "Color"},
+                                {"ICAP_BITDEPTH", deep, "depth", "16", "8"}};
+  for (const Case& c : cases) {
+    AddScanner(std::string("Refusing ") + c.refused,
+               std::string("pixel_types = gray, rgb\nrefuse_set = ") + c.refused + "\n");
+    ScanOptions options = c.options;
+    options.Source = std::string("Refusing ") + c.refused;
+    try {
+      ScanJob(options).Run([](Page&&) {});
+      ADD_FAILURE() << c.refused << " scanned";
+    } catch (const OptionError& e) {
+      EXPECT_EQ(e.Option(), c.option);
+      EXPECT_EQ(e.Requested(), c.requested);
+      EXPECT_EQ(e.Offered(), c.taken);
+    }
+  }
+}
+
 TEST_F(OptionsTest, AreaWithoutSizeIsRefusedEvenWhenNearestIsAccepted) {
   AddScanner("Flatbed", kProfile);
   ScanOptions options;
