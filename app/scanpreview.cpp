@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "acquire/korvel_io.h"
+#include "app/scanner_settings.h"
 #include "rtl/convert.h"
 #include "rtl/exceptions.h"
 
@@ -172,6 +173,8 @@ void Tscanpreview_form::imgSelectionChanging(TComponent* /*Sender*/) {
 void Tscanpreview_form::acquire_preview() {
   Fdpix_preview = rtl::StrToInt(dpi_edit.Text());
   Fdpiy_preview = Fdpix_preview;
+  // Before the first reading of the capabilities, which opens the source.
+  korvel::app::UseKeptSettings(img.IO().TwainParams());
   TKVAcquireParams& p = img.IO().AcquireParams();
   p.SetXResolution(Fdpix_preview);
   p.SetYResolution(Fdpiy_preview);

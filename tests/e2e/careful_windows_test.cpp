@@ -12,14 +12,6 @@
 namespace e2e {
 namespace {
 
-QDialog* VisibleDialogTitled(const QString& title) {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
-  }
-  return nullptr;
-}
-
 bool Shown(const TForm& window) { return window.Widget()->isVisible(); }
 
 TEST_F(ProgramTest, TheMainWindowUnderThePreviewIgnoresItsCloseBox) {
@@ -61,7 +53,7 @@ TEST_P(CloseDuringScanTest, EndsTheScanFirstThenTheProgram) {
         acquireReturned = true;
       });
   person.Then(
-      "the scanner's dialog", [] { return VisibleDialogTitled("E2E First") != nullptr; },
+      "the scanner's dialog", [] { return SourceDialogTitled("E2E First") != nullptr; },
       [&] {
         GetParam().close(*form);
         terminatedBeforeScanEnded = acquireReturned;

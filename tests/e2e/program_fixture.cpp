@@ -1,6 +1,9 @@
 #include "program_fixture.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <sstream>
 
 #include "acquire/korvel_io.h"
@@ -23,15 +26,55 @@ vscan::DeviceProfile Parse(const std::string& profile) {
   return std::move(parsed).value();
 }
 
+TForm1& Start(TApplication& app) {
+  static int argc = 1;
+  static char name[] = "korvel_e2e_tests";
+  static char* argv[] = {name, nullptr};
+  return StartProgram(app, argc, argv);
+}
+
 }  // namespace
+
+std::vector<std::vector<std::string>> Journal(const korvel::test::TwainTestEnvironment& env) {
+  std::vector<std::vector<std::string>> lines;
+  for (const std::string& line : env.JournalLines()) lines.push_back(Fields(line));
+  return lines;
+}
+
+std::vector<std::vector<std::string>> Requests(const korvel::test::TwainTestEnvironment& env,
+                                               const std::string& message) {
+  std::vector<std::vector<std::string>> found;
+  for (std::vector<std::string>& fields : Journal(env)) {
+    if (fields.size() > 2 && fields[2] == message) found.push_back(std::move(fields));
+  }
+  return found;
+}
+
+QDialog* SourceDialogTitled(const std::string& title) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog->isVisible() &&
+        dialog->windowTitle() == QString::fromStdString(title)) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+void ClickButtonOf(QDialog& dialog, const std::string& text) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text() == QString::fromStdString(text)) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no button \"" << text << "\" in " << dialog.windowTitle().toStdString();
+}
 
 ProgramTest::ProgramTest() {
   env.AddProfile("1_first.profile", kFirstProfile);
   env.AddProfile("2_second.profile", kSecondProfile);
-  static int argc = 1;
-  static char name[] = "korvel_e2e_tests";
-  static char* argv[] = {name, nullptr};
-  form = &StartProgram(app, argc, argv);
+  form = &Start(app);
   form->Show();
   StartWatchdog();
 }
@@ -72,12 +115,18 @@ void ProgramTest::ExpectErrorBox(const std::string& what) {
 }
 
 std::vector<std::vector<std::string>> ProgramTest::Requests(const std::string& message) const {
-  std::vector<std::vector<std::string>> found;
-  for (const std::string& line : env.JournalLines()) {
-    std::vector<std::string> fields = Fields(line);
-    if (fields.size() > 2 && fields[2] == message) found.push_back(std::move(fields));
-  }
-  return found;
+  return e2e::Requests(env, message);
+}
+
+ProgramRunsTest::ProgramRunsTest() = default;
+
+void ProgramRunsTest::RunProgram(const std::function<void(TForm1& form, Person& person)>& use) {
+  TApplication app;
+  TForm1& form = Start(app);
+  form.Show();
+  Person person;
+  use(form, person);
+  EXPECT_EQ(person.Stuck(), "") << "a step never came";
 }
 
 vscan::ExpectedImage Expected(const std::string& profile, const vscan::Frame& frame, int32_t dpi,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ vscan::Frame FrameOf(const Area& area);
 // The first pixel where the view's image differs, or nothing.
 std::optional<std::string> Difference(const vscan::ExpectedImage& expected, TKorvelView& view);
 
+// Every request the virtual scanner received, in order, as the fields of
+// their journal lines.
+std::vector<std::vector<std::string>> Journal(const korvel::test::TwainTestEnvironment& env);
+// Requests of a kind the virtual scanner received ("MSG_ENABLEDS").
+std::vector<std::vector<std::string>> Requests(const korvel::test::TwainTestEnvironment& env,
+                                               const std::string& message);
+// A source's own dialog, shown, with this title (the device's name).
+QDialog* SourceDialogTitled(const std::string& title);
+// A click on the dialog's button with this text.
+void ClickButtonOf(QDialog& dialog, const std::string& text);
+
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest();
@@ -70,6 +82,21 @@ class ProgramTest : public ::testing::Test {
   QObject watchdogContext;
   QTimer watchdog;
   QTimer rescue;
+};
+
+// The program started again and again on the same machine: one Windows
+// directory and one configuration folder, a fresh application each run.
+class ProgramRunsTest : public ::testing::Test {
+ protected:
+  ProgramRunsTest();
+
+  // Starts the program, lets `use` drive its main window and closes it.
+  void RunProgram(const std::function<void(TForm1& form, Person& person)>& use);
+  std::vector<std::vector<std::string>> Requests(const std::string& message) const {
+    return e2e::Requests(env, message);
+  }
+
+  korvel::test::TwainTestEnvironment env;
 };
 
 }  // namespace e2e
