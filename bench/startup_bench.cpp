@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <cstring>
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
     return RunChild(childArgc, argv, std::stoi(argv[2]));
   }
   gSelf = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The children remember the main window's place in a folder of their own,
+  // not in the user's configuration.
+  const QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

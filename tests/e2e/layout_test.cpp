@@ -44,6 +44,8 @@ TEST_F(ProgramTest, MainWindowKeepsTheStripOnTopAndGivesTheViewTheRest) {
   EXPECT_EQ(form->Button1.Caption(), "Acquire...");
   EXPECT_EQ(form->Button3.Caption(), "Save...");
   EXPECT_FALSE(form->Button3.Enabled());
+  EXPECT_EQ(form->Button4.Caption(), "Scanner settings...");
+  EXPECT_TRUE(form->Button4.Enabled());
   EXPECT_EQ(form->Panel1.BevelOuter(), bvNone);
   EXPECT_TRUE(form->img.LegacyBitmap());
 
@@ -52,6 +54,7 @@ TEST_F(ProgramTest, MainWindowKeepsTheStripOnTopAndGivesTheViewTheRest) {
   EXPECT_EQ(Placement(form->Button2), QRect(16, 17, 106, 25));
   EXPECT_EQ(Placement(form->Button1), QRect(128, 17, 89, 25));
   EXPECT_EQ(Placement(form->Button3), QRect(223, 17, 75, 25));
+  EXPECT_EQ(Placement(form->Button4), QRect(304, 17, 106, 25));
 
   for (const QSize size : {QSize(1200, 800), QSize(400, 300)}) {
     form->Widget()->resize(size);
@@ -70,6 +73,7 @@ TEST_F(ProgramTest, MainWindowTabOrderRunsFromTheViewToTheStrip) {
   EXPECT_EQ(form->Button2.TabOrder(), 0);
   EXPECT_EQ(form->Button1.TabOrder(), 1);
   EXPECT_EQ(form->Button3.TabOrder(), 2);
+  EXPECT_EQ(form->Button4.TabOrder(), 3);
 
   Activate(*form);
   form->Button2.Widget()->setFocus();
@@ -152,6 +156,24 @@ TEST_F(ProgramTest, PreviewDialogCaptionsFieldsAndTabOrder) {
   QTest::keyClick(dialog.w_edit.Widget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), dialog.h_edit.Widget());
   dialog.Hide();
+}
+
+class RememberedPlaceTest : public ProgramRunsTest {};
+
+// Moved and resized as a window manager does it for the user; the next run
+// opens there, at that size.
+TEST_F(RememberedPlaceTest, MainWindowComesBackWhereAndAsLargeAsItWasLeft) {
+  RunProgram([](TForm1& form, Person& /*person*/) {
+    form.Widget()->move(120, 90);
+    form.Widget()->resize(700, 500);
+    QCoreApplication::processEvents();
+  });
+  RunProgram([](TForm1& form, Person& /*person*/) {
+    EXPECT_EQ(form.Widget()->frameGeometry().topLeft(), QPoint(120, 90));
+    EXPECT_EQ(form.ClientWidth(), 700);
+    EXPECT_EQ(form.ClientHeight(), 500);
+    EXPECT_EQ(Placement(form.img), QRect(0, 57, 700, 443));
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "app/program.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
+  // The window at its design place and size, whatever a user's configuration
+  // remembers; and nothing remembered there.
+  const QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   TApplication application;
   TForm1& form = StartProgram(application, argc, argv);
 

@@ -324,5 +324,40 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileUnderTheName) {
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"scan.tif"});
 }
 
+class RememberedSaveTest : public ProgramRunsTest {};
+
+TEST_F(RememberedSaveTest, NextRunOpensTheDialogInTheLastFolderWithTheLastType) {
+  const fs::path folder = fs::path(env.WindowsDirectory()).parent_path() / "kept scans";
+  fs::create_directories(folder);
+  RunProgram([&](TForm1& form, Person& person) {
+    PutIntoView(form.img, kv24RGB, 300, 300);
+    person.Then(
+        "the save dialog", [] { return SaveDialog() != nullptr; },
+        [&] { ChooseInSaveDialog(*SaveDialog(), "TIFF image", (folder / "page").string()); });
+    Click(form.Button3);
+  });
+  ASSERT_TRUE(fs::exists(folder / "page.tif"));
+
+  std::string directory;
+  std::string type;
+  std::string name;
+  RunProgram([&](TForm1& form, Person& person) {
+    PutIntoView(form.img, kv24RGB, 300, 300);
+    person.Then(
+        "the save dialog", [] { return SaveDialog() != nullptr; },
+        [&] {
+          QFileDialog& dialog = *SaveDialog();
+          directory = dialog.directory().canonicalPath().toStdString();
+          type = dialog.selectedNameFilter().toStdString();
+          name = dialog.findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+          QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+    Click(form.Button3);
+  });
+  EXPECT_EQ(directory, fs::canonical(folder).string());
+  EXPECT_EQ(type.rfind("TIFF image", 0), 0u) << type;
+  EXPECT_EQ(name, "scan.tif") << "the proposed name has the type's extension";
+}
+
 }  // namespace
 }  // namespace e2e

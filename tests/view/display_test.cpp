@@ -1,5 +1,7 @@
 // What the view paints: every pixel format, fit to the window, scrolling,
 // and a new image after a change.
+#include <QApplication>
+#include <QWheelEvent>
 #include <cstring>
 
 #include "view_fixture.h"
@@ -135,6 +137,26 @@ TEST_F(ViewTest, ScrollingShowsTheImageFromTheScrollPosition) {
   const QImage screen = Screen();
   EXPECT_EQ(At(screen, 0, 0), qRgb(100, 50, 7) & 0xFFFFFF);
   EXPECT_EQ(At(screen, 20, 30), qRgb(120, 80, 7) & 0xFFFFFF);
+}
+
+// A notch of the wheel moves the desktop's number of lines of 20 pixels,
+// as Qt's scroll areas do, down and across.
+TEST_F(ViewTest, AWheelNotchScrollsSeveralLines) {
+  Place(300, 200);
+  Load(1000, 3500, kv24RGB);
+  const int notch = QApplication::wheelScrollLines() * 20;
+  const auto wheel = [this](QPoint angle) {
+    const QPointF at(50, 50);
+    QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Viewport(), &event);
+  };
+  wheel({0, -120});
+  EXPECT_EQ(view.ViewY(), notch);
+  wheel({0, -120});
+  EXPECT_EQ(view.ViewY(), 2 * notch);
+  wheel({-120, 0});
+  EXPECT_EQ(view.ViewX(), notch);
 }
 
 TEST_F(ViewTest, AChangedImageIsPaintedAnewAfterUpdate) {

@@ -11,11 +11,21 @@
 
 namespace kvview {
 
+namespace {
+
+// A line of the wheel and of the arrow keys, as Qt's scroll areas have it;
+// a notch scrolls the desktop's number of lines (three by default).
+constexpr int kLinePixels = 20;
+
+}  // namespace
+
 ViewWidget::ViewWidget() {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalScrollBar()->setSingleStep(kLinePixels);
+  verticalScrollBar()->setSingleStep(kLinePixels);
 }
 
 void ViewWidget::ImageChanged() {

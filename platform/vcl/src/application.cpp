@@ -10,6 +10,7 @@
 #include "termination_signals.h"
 #include "win/message.h"
 #include "win/monitor.h"
+#include "window_owner.h"
 
 TApplication* Application = nullptr;
 
@@ -135,6 +136,7 @@ void TApplication::ShowException(const std::exception& e) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(fTitle),
                   QString::fromStdString(BoxText(e.what())), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  vcl::KeepAbove(box, vcl::OpenerOf(box));
   bool closed = false;
   QObject::connect(&box, &QMessageBox::finished, &box, [&closed] {
     closed = true;

@@ -1,13 +1,12 @@
 #include "vcl/dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QWindow>
 
 #include "message_loop.h"
 #include "task_windows.h"
 #include "vcl/application.h"
+#include "window_owner.h"
 
 namespace {
 
@@ -62,13 +61,10 @@ void FollowTypeWithSuffix(QFileDialog& dialog, const std::vector<TFileType>& typ
 }
 
 // Over the form it was opened from, and kept above it by the window manager.
-// Not the form's child: the form is disabled meanwhile, and a Qt child would
-// be disabled with it.
-void ShowAbove(QDialog& dialog, TForm* owner) {
-  QWidget* window = owner != nullptr ? owner->Widget() : QApplication::activeWindow();
-  dialog.winId();
+void ShowAbove(QDialog& dialog) {
+  QWidget* window = vcl::OpenerOf(dialog);
+  vcl::KeepAbove(dialog, window);
   if (window != nullptr && window->windowHandle() != nullptr) {
-    dialog.windowHandle()->setTransientParent(window->windowHandle());
     dialog.adjustSize();
     QRect place(QPoint(0, 0), dialog.size());
     place.moveCenter(window->frameGeometry().center());
@@ -102,7 +98,7 @@ bool TSaveDialog::Execute() {
   });
   {
     const HWND active = GetActiveWindow();
-    ShowAbove(dialog, Application != nullptr ? Application->ActiveForm() : nullptr);
+    ShowAbove(dialog);
     vcl::TaskWindowsDisabled disabled(nullptr);
     vcl::RunMessageLoopUntil([&finished] { return finished; });
     if (active != nullptr && IsWindow(active)) SetActiveWindow(active);

@@ -8,6 +8,7 @@
 #include "message_loop.h"
 #include "task_windows.h"
 #include "vcl/application.h"
+#include "window_owner.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ TModalResult TForm::ShowModal() {
     throw EInvalidOperation("Cannot make a visible window modal");
   }
   const HWND activeBefore = GetActiveWindow();
+  // Above the window it opened from, where a window manager keeps it.
+  vcl::KeepAbove(*Widget(), vcl::OpenerOf(*Widget()));
   {
     vcl::TaskWindowsDisabled disabled(Handle());
     struct ModalState {
@@ -109,6 +112,7 @@ TModalResult TForm::ShowModal() {
       ~ModalState() {
         form.fModal = false;
         form.Hide();
+        vcl::ReleaseOwner(*form.Widget());
       }
     } state{*this};
     fModal = true;

@@ -1,0 +1,111 @@
+// The modal windows under a real window manager, as the X server reports
+// them: each is transient for the window it opened from, and a click on that
+// window does not bury it. Runs on X only (.ci/windows-on-x); elsewhere
+// there is no window manager to ask.
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWindow>
+
+#include "program_fixture.h"
+
+namespace e2e {
+namespace {
+
+bool OnX() { return QGuiApplication::platformName() == "xcb"; }
+
+QString Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+    ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                  << " failed: " << process.readAllStandardError().toStdString();
+  }
+  return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The X window ids a property holds ("0x1e00007, 0x1e0000c").
+std::vector<WId> WindowIds(const QString& xpropLine) {
+  std::vector<WId> ids;
+  const QRegularExpression hex("0x[0-9a-fA-F]+");
+  for (auto match = hex.globalMatch(xpropLine.section('#', 1)); match.hasNext();) {
+    ids.push_back(match.next().captured().toULongLong(nullptr, 16));
+  }
+  return ids;
+}
+
+WId TransientFor(const QWidget& window) {
+  const std::vector<WId> ids =
+      WindowIds(Run("xprop", {"-id", QString::number(window.winId()), "WM_TRANSIENT_FOR"}));
+  return ids.empty() ? 0 : ids.front();
+}
+
+// The frames of the window manager lie around the client windows; the
+// stacking list names the clients, bottom first.
+std::vector<WId> Stacking() {
+  return WindowIds(Run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+}
+
+bool Above(WId upper, WId lower) {
+  const std::vector<WId> order = Stacking();
+  const auto u = std::find(order.begin(), order.end(), upper);
+  const auto l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u > l;
+}
+
+// Waits a little for the window manager, which works in its own process.
+void LetTheWindowManagerWork() {
+  for (int i = 0; i < 20; ++i) QTest::qWait(25);
+}
+
+// A real click through the X server, which the window manager sees.
+void ClickOnScreen(QPoint point) {
+  Run("xdotool",
+      {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// A point of the main window that the other window does not cover.
+std::optional<QPoint> UncoveredPoint(const QWidget& main, const QWidget& other) {
+  const QRect frame = main.frameGeometry();
+  const QRect covered = other.frameGeometry();
+  for (const QPoint p : {frame.bottomRight() - QPoint(20, 20), frame.topRight() + QPoint(-20, 80),
+                         frame.bottomLeft() + QPoint(20, -20)}) {
+    if (!covered.contains(p)) return p;
+  }
+  return std::nullopt;
+}
+
+TEST_F(ProgramTest, PreviewStaysAboveTheMainWindowUnderAWindowManager) {
+  if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
+  QWidget& main = *form->Widget();
+  WId transientFor = 0;
+  bool aboveAtFirst = false;
+  bool aboveAfterClick = false;
+  std::optional<QPoint> clicked;
+  QPoint place;
+  InPreview("the preview", [&](Tscanpreview_form& d) {
+    QWidget& preview = *d.Widget();
+    LetTheWindowManagerWork();
+    transientFor = TransientFor(preview);
+    aboveAtFirst = Above(preview.winId(), main.winId());
+    place = preview.frameGeometry().topLeft();
+    clicked = UncoveredPoint(main, preview);
+    if (clicked) ClickOnScreen(*clicked);
+    LetTheWindowManagerWork();
+    aboveAfterClick = Above(preview.winId(), main.winId());
+    Click(d.JfSpeedButton1);
+  });
+  Click(form->Button1);
+
+  EXPECT_EQ(transientFor, main.winId()) << "WM_TRANSIENT_FOR names the main window";
+  EXPECT_TRUE(aboveAtFirst);
+  ASSERT_TRUE(clicked.has_value()) << "the preview covers the main window";
+  EXPECT_TRUE(aboveAfterClick) << "a click on the main window at " << clicked->x() << ", "
+                               << clicked->y() << " raised it over the preview";
+  EXPECT_EQ(place, QPoint(0, 0)) << "the preview keeps its designed place";
+}
+
+}  // namespace
+}  // namespace e2e
