@@ -33,6 +33,8 @@ TEST_F(ProgramTest, ThePreviewFitsTheScreenWithAcquireAndCancelOnIt) {
   QRect frame;
   std::vector<std::pair<std::string, QRect>> buttons;
   InPreview("the preview", [&](Tscanpreview_form& d) {
+    // Framed by the window manager, if there is one, before the frame counts.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.Widget()));
     area = WorkArea(*d.Widget());
     frame = d.Widget()->frameGeometry();
     for (const TSpeedButton* b : {&d.ok_but, &d.JfSpeedButton1, &d.JfSpeedButton2}) {

@@ -107,5 +107,37 @@ TEST_F(ProgramTest, PreviewStaysAboveTheMainWindowUnderAWindowManager) {
   EXPECT_EQ(place, QPoint(0, 0)) << "the preview keeps its designed place";
 }
 
+// The scanner's own dialog, opened by "Scanner settings...", and the error
+// box of a failed command: each transient for the main window.
+TEST_F(ProgramTest, ScannersDialogAndErrorBoxAreTransientForTheMainWindow) {
+  if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
+  const WId main = form->Widget()->winId();
+  WId dialogFor = 0;
+  person.Then(
+      "the scanner's dialog", [] { return SourceDialogTitled("E2E First") != nullptr; },
+      [&] {
+        QDialog& dialog = *SourceDialogTitled("E2E First");
+        LetTheWindowManagerWork();
+        dialogFor = TransientFor(dialog);
+        ClickButtonOf(dialog, "Cancel");
+      });
+  Click(form->Button4);
+  EXPECT_EQ(dialogFor, main);
+
+  // "Acquire" with no area marked: the error box of the command.
+  WId boxFor = 0;
+  InPreview("the preview", [](Tscanpreview_form& d) { Click(d.ok_but); });
+  person.Then(
+      "the error box", [] { return ErrorBox() != nullptr; },
+      [&] {
+        LetTheWindowManagerWork();
+        boxFor = TransientFor(*ErrorBox());
+        errorBoxTexts.push_back(ConfirmErrorBox());
+      });
+  Click(form->Button1);
+  EXPECT_EQ(boxFor, main);
+  EXPECT_EQ(errorBoxTexts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -25,14 +25,15 @@ QWidget* OpenerOf(const QWidget& window) {
 
 void KeepAbove(QWidget& window, QWidget* owner) {
   if (owner == nullptr || owner->windowHandle() == nullptr) return;
-  // A window manager honours the hint for dialogs only; the frame keeps its
-  // buttons.
-  if (window.windowType() != Qt::Dialog) {
-    window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  }
   window.winId();
-  window.windowHandle()->setTransientParent(owner->windowHandle());
+  QWindow& handle = *window.windowHandle();
+  // A window manager honours the hint for dialogs only. Set on the platform
+  // window alone: new flags on the widget would make it a new window, whose
+  // frame the toolkit knows only later.
+  if (handle.type() != Qt::Dialog) {
+    handle.setFlags((handle.flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  }
+  handle.setTransientParent(owner->windowHandle());
 }
 
 void ReleaseOwner(QWidget& window) {
