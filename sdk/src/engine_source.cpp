@@ -76,6 +76,13 @@ EngineSource::EngineSource(const std::string& name, const std::vector<uint8_t>& 
   }
   fName = names[static_cast<size_t>(index)];
   twain.SetSelectedSource(index);
+  // The engine's own read says whether the source opens at all.
+  if (!twain.GetFromScanner()) {
+    const std::string reason =
+        twain.LastSourceText.empty() ? twain.LastErrorStr : twain.LastSourceText;
+    throw DeviceError("device '" + fName + "' cannot be opened" +
+                      (reason.empty() ? std::string() : ": " + reason));
+  }
 }
 
 }  // namespace korvel::sdk

@@ -24,7 +24,7 @@ class EngineSource {
   // Selects the source of that exact product name; an empty name selects
   // the manager's default. The settings block, when there is one, goes to
   // the source each time it is opened from then on. Throws DeviceError
-  // when there is none.
+  // when there is none or it cannot be opened.
   explicit EngineSource(const std::string& name, const std::vector<uint8_t>& settings = {});
   EngineSource(const EngineSource&) = delete;
   EngineSource& operator=(const EngineSource&) = delete;

@@ -16,8 +16,12 @@ std::vector<SourceInfo> ListSources(bool withCapabilities) {
   for (const auto& identity : twain.SourceListData()) infos.push_back(sdk::IdentityInfo(*identity));
   if (withCapabilities) {
     for (SourceInfo& info : infos) {
-      sdk::EngineSource source(info.Name);
-      info.Capabilities = sdk::ReadCapabilities(source.Twain());
+      try {
+        sdk::EngineSource source(info.Name);
+        info.Capabilities = sdk::ReadCapabilities(source.Twain());
+      } catch (const DeviceError&) {
+        // Listed, but it does not open: nothing is known of what it offers.
+      }
     }
   }
   return infos;

@@ -65,6 +65,24 @@ TEST_F(SourcesTest, CapabilitiesAreWhatTheProfileOffers) {
   EXPECT_FALSE(ranged.Duplex);
 }
 
+TEST_F(SourcesTest, SourceThatCannotBeOpenedIsListedWithoutCapabilitiesAndScansNothing) {
+  AddScanner("Broken", "fail_open = yes\n");
+  AddScanner("Working");
+  const std::vector<SourceInfo> sources = ListSources(true);
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_FALSE(sources[0].Capabilities.has_value());
+  EXPECT_TRUE(sources[1].Capabilities.has_value());
+  EXPECT_THROW(SourceInfoOf("Broken"), DeviceError);
+  ScanOptions options;
+  options.Source = "Broken";
+  try {
+    ScanJob(options).Run([](Page&&) {});
+    ADD_FAILURE() << "scanned";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("device 'Broken' cannot be opened", 0), 0u) << e.what();
+  }
+}
+
 TEST_F(SourcesTest, NamesMatchExactlyThenByUniquePrefixThenByUniqueSubstring) {
   AddScanner("Office");
   AddScanner("Office Pro");

@@ -48,14 +48,15 @@ struct SourceInfo {
   std::string Manufacturer;  ///< the manufacturer
   std::string Family;        ///< the product family
   std::string Version;       ///< the source's version text
-  /// What it offers; filled by ListSources(true) and SourceInfoOf only.
+  /// What it offers; filled by ListSources(true) and SourceInfoOf only,
+  /// for a source that opens.
   std::optional<SourceCapabilities> Capabilities;
 };
 
 /// The sources in the manager's order. With capabilities, each source is
-/// opened to read what it offers (slow for network devices). An empty list
-/// when none is found or the manager cannot be loaded; throws DeviceError
-/// when a source cannot be opened for its capabilities.
+/// opened to read what it offers (slow for network devices); one that
+/// cannot be opened has no Capabilities. An empty list when none is found
+/// or the manager cannot be loaded.
 KORVEL_API std::vector<SourceInfo> ListSources(bool withCapabilities = false);
 
 /// The named source with its capabilities (the name as MatchSource takes
