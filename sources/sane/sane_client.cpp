@@ -241,9 +241,14 @@ class Client {
       if (!reply) return SANE_STATUS_IO_ERROR;
       const auto status = static_cast<SANE_Status>(reply->I32());
       const uint32_t filled = reply->U32();
-      if (!reply->Good() || filled > fWorker->BufferBytes()) return SANE_STATUS_IO_ERROR;
+      const uint32_t offset = reply->U32();
+      if (!reply->Good() || offset > fWorker->BufferBytes() ||
+          filled > fWorker->BufferBytes() - offset) {
+        return SANE_STATUS_IO_ERROR;
+      }
       if (status != SANE_STATUS_GOOD) return status;
-      fBufferFill = filled;
+      fBufferAt = offset;
+      fBufferFill = size_t{offset} + filled;
     }
     const size_t taken =
         std::min<size_t>(fBufferFill - fBufferAt, std::max<SANE_Int>(maxLength, 0));

@@ -198,7 +198,7 @@ std::string WorkerProcess::Reap() {
       waitpid(fPid, &status, 0);
       return "it did not end and was killed";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);

@@ -13,7 +13,7 @@
 namespace korvel::saneworker {
 
 // Raised whenever the meaning of a message changes; the worker says it first.
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr uint32_t kHelloMagic = 0x4B535731;  // "KSW1"
 // The socket and the shared buffer, where the worker finds them.
 inline constexpr int kSocketFd = 3;
@@ -28,7 +28,7 @@ enum class Op : uint16_t {
   control,     // handle, index, action, size, has value, [value] -> status, info, value
   start,       // handle -> status
   parameters,  // handle -> status, format, last frame, bytes per line, pixels, lines, depth
-  read,        // handle, max -> status, length (in the shared buffer from its start)
+  read,        // handle, max -> status, length, offset in the shared buffer
   cancel,      // handle
   exit,        // -> (sane_exit done)
 };

@@ -14,18 +14,13 @@
 #include "sources/sane/checked_text.h"
 #include "sources/sane/option_descriptor.h"
 #include "sources/sane/sane_log.h"
+#include "sources/sane/worker/read_ahead.h"
 #include "sources/sane/worker_wire.h"
 
 namespace korvel::saneworker {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kMaxDevices = 1000;
-constexpr SANE_Int kMaxReadChunk = 1 << 20;
-// A read reply with whole lines goes back after this long, so the rows of a
-// slow device arrive as they come.
-constexpr auto kReadTurn = std::chrono::milliseconds(50);
 constexpr uint32_t kMaxListWait = 1000;
 constexpr uint32_t kMaxValueBytes = (1u << 16) + 1;
 
@@ -139,17 +134,10 @@ class Discovery {
   std::thread fThread;
 };
 
-struct Device {
-  SANE_Handle handle = nullptr;
-  int32_t lineBytes = 0;               // as the last parameters said; 0 when unknown
-  int32_t lineAt = 0;                  // bytes of the current line read
-  std::optional<SANE_Status> pending;  // the status after the data last sent
-};
-
 class Worker {
  public:
   Worker(int socket, uint8_t* buffer, size_t bufferBytes)
-      : fSocket(socket), fBuffer(buffer), fBufferBytes(bufferBytes) {}
+      : fSocket(socket), fAhead(buffer, bufferBytes) {}
 
   int Run() {
     SANE_Int version = 0;
@@ -175,6 +163,7 @@ class Worker {
  private:
   // sane_exit unless a listing is still inside libsane.
   int Leave() {
+    fAhead.Drop();
     if (fDiscovery.Running()) return 0;
     sane_exit();
     return 0;
@@ -201,6 +190,12 @@ class Worker {
       out.I32(SANE_STATUS_INVAL);
       return out;
     }
+    // Other calls on a device come between its reads: a fill ends first.
+    if (op == Op::cancel || op == Op::close || op == Op::start) {
+      fAhead.Drop(*device, op != Op::start);
+    } else if (op != Op::read) {
+      fAhead.Settle(*device);
+    }
     switch (op) {
       case Op::close:
         sane_close(device->handle);
@@ -220,9 +215,13 @@ class Worker {
       case Op::parameters:
         Parameters(*device, out);
         break;
-      case Op::read:
-        Read(*device, in.U32(), out);
+      case Op::read: {
+        const Filled filled = fAhead.Next(*device, in.U32());
+        out.I32(filled.status);
+        out.U32(static_cast<uint32_t>(filled.bytes));
+        out.U32(static_cast<uint32_t>(filled.offset));
         break;
+      }
       case Op::cancel:
         sane_cancel(device->handle);
         device->pending.reset();
@@ -299,51 +298,9 @@ class Worker {
     out.I32(p.depth);
   }
 
-  // Whole lines into the buffer as they come, up to `max` bytes; the status
-  // that ends the data goes with the next read.
-  void Read(Device& device, uint32_t max, Fields& out) {
-    if (device.pending) {
-      out.I32(*device.pending);
-      out.U32(0);
-      device.pending.reset();
-      return;
-    }
-    const size_t room = std::min<size_t>(max, fBufferBytes);
-    const auto began = Clock::now();
-    size_t got = 0;
-    SANE_Status status = SANE_STATUS_GOOD;
-    while (got < room) {
-      const size_t lineLeft =
-          device.lineBytes > 0 ? size_t(device.lineBytes - device.lineAt) : room - got;
-      const SANE_Int wanted =
-          static_cast<SANE_Int>(std::min({lineLeft, room - got, size_t(kMaxReadChunk)}));
-      SANE_Int length = 0;
-      status = sane_read(device.handle, fBuffer + got, wanted, &length);
-      if (status != SANE_STATUS_GOOD) break;
-      if (length < 0 || length > wanted) {
-        ksane::Log("the device claims " + std::to_string(length) + " bytes read into a buffer of " +
-                   std::to_string(wanted));
-        status = SANE_STATUS_IO_ERROR;
-        got = 0;
-        break;
-      }
-      got += static_cast<size_t>(length);
-      if (device.lineBytes > 0) device.lineAt = (device.lineAt + length) % device.lineBytes;
-      const bool wholeLines = device.lineAt == 0;
-      if (length == 0 || (wholeLines && got > 0 && Clock::now() - began >= kReadTurn)) break;
-    }
-    if (status != SANE_STATUS_GOOD && got > 0) {
-      device.pending = status;
-      status = SANE_STATUS_GOOD;
-    }
-    out.I32(status);
-    out.U32(static_cast<uint32_t>(got));
-  }
-
   int fSocket;
-  uint8_t* fBuffer;
-  size_t fBufferBytes;
   Discovery fDiscovery;
+  ReadAhead fAhead;
   std::map<uint32_t, Device> fDevices;
   uint32_t fNextHandle = 1;
 };
