@@ -183,7 +183,7 @@ void UseDevice(SANE_Handle handle) {
     if (!start.shape) continue;
     ksane::PageScan scanned(handle, *start.shape);
     const ksane::CollectedImage image = ksane::CollectRows(scanned, 300, 300);
-    ksane::DibBytes(image);
+    korvel::source::DibBytes(image);
     korvel::saneworker::Cancel(handle);
   }
 }
