@@ -22,6 +22,7 @@
 #include <map>
 
 #include "qtwin/dialog_window.h"
+#include "qtwin/scan_buttons.h"
 #include "sources/sane/dialog.h"
 #include "win/window.h"
 
@@ -58,17 +59,9 @@ class OptionDialog final : public SourceDialog {
     fProgress->setRange(0, 0);
     fProgress->hide();
     layout->addWidget(fProgress);
-    fConfirm = new QPushButton(settingsOnly ? "OK" : "Scan", dialog);
-    fConfirm->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", dialog);
-    QObject::connect(fConfirm, &QPushButton::clicked, dialog, [this] { Confirm(); });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    // Cancel, Esc and the title bar's close button all reject.
-    QObject::connect(dialog, &QDialog::rejected, dialog, [this] { fAnswer(DialogAction::cancel); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(fConfirm);
-    buttons->addWidget(cancel);
+    const auto [confirm, buttons] = korvel::qtwin::MakeScanButtons(
+        dialog, settingsOnly, [this] { Confirm(); }, [this] { fAnswer(DialogAction::cancel); });
+    fConfirm = confirm;
     layout->addLayout(buttons);
     BuildEditors();
     dialog->resize(460, 560);

@@ -8,6 +8,7 @@
 
 #include "qtwin/dialog_window.h"
 #include "qtwin/gui.h"
+#include "qtwin/scan_buttons.h"
 #include "win/window.h"
 
 namespace vscan {
@@ -29,17 +30,9 @@ class ScanDialog final : public SourceDialog {
     fProgress->setRange(0, 0);  // the source does not know how far along it is
     fProgress->setTextVisible(false);
     fProgress->hide();
-    fConfirm = new QPushButton(settingsOnly ? "OK" : "Scan", dialog);
-    fConfirm->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", dialog);
-    QObject::connect(fConfirm, &QPushButton::clicked, dialog, [this] { Confirm(); });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    // Cancel, Esc and the title bar's close button all reject.
-    QObject::connect(dialog, &QDialog::rejected, dialog, [this] { fAnswer(DialogAction::cancel); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(fConfirm);
-    buttons->addWidget(cancel);
+    const auto [confirm, buttons] = korvel::qtwin::MakeScanButtons(
+        dialog, settingsOnly, [this] { Confirm(); }, [this] { fAnswer(DialogAction::cancel); });
+    fConfirm = confirm;
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(fProgress);
     layout->addLayout(buttons);
