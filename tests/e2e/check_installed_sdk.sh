@@ -34,8 +34,13 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME"
+# Only the installed sources and no SANE backend: nothing else on the machine
+# takes part (no backend probes the network), and the user's folders are the
+# check's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+export SANE_CONFIG_DIR=$work/sane KORVEL_DSM_STANDARD_DIR=
+mkdir -p "$HOME" "$SANE_CONFIG_DIR"
+: >"$SANE_CONFIG_DIR/dll.conf"
 cp -r "${examples[0]}" "$work/source"
 
 # A PDF of PAGES pages from the example built at BUILT; the first listed
