@@ -8,9 +8,22 @@ using namespace twain;
 
 namespace {
 
-TW_HANDLE Allocate(TW_UINT32 size) { return GlobalAlloc(GHND, size); }
+// Fixed blocks: the handle is the block's address, so that a plain TWAIN
+// application that reads a handle as its pointer reads the block.
+TW_HANDLE Allocate(TW_UINT32 size) { return GlobalAlloc(GPTR, size); }
 void Free(TW_HANDLE handle) { GlobalFree(static_cast<HGLOBAL>(handle)); }
-TW_MEMREF Lock(TW_HANDLE handle) { return GlobalLock(static_cast<HGLOBAL>(handle)); }
+
+// A handle the platform does not know comes from such an application's own
+// allocator, and by the Linux convention it is the pointer.
+TW_MEMREF Lock(TW_HANDLE handle) {
+  if (handle == nullptr) return nullptr;
+  SetLastError(ERROR_SUCCESS);
+  if (GlobalSize(static_cast<HGLOBAL>(handle)) == 0 && GetLastError() == ERROR_INVALID_HANDLE) {
+    return handle;
+  }
+  return GlobalLock(static_cast<HGLOBAL>(handle));
+}
+
 void Unlock(TW_HANDLE handle) { GlobalUnlock(static_cast<HGLOBAL>(handle)); }
 
 }  // namespace

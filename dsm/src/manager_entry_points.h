@@ -1,7 +1,9 @@
 // The manager's entry points for TWAIN 2 applications (DAT_ENTRYPOINT/
 // MSG_GET) and sources (MSG_SET before MSG_OPENDS): this copy's DSM_Entry and
 // the platform's global memory, so a block one party allocates is one the
-// other can lock and free, whichever road it took.
+// other can lock and free, whichever road it took. Blocks are fixed (the
+// handle is the address), and a handle the platform does not know is taken
+// for a pointer, as plain Linux TWAIN applications pass them.
 #pragma once
 
 #include "twain/protocol/twain2_protocol.h"

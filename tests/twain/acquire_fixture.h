@@ -1,12 +1,15 @@
 // Acquisitions through the built manager and the virtual scanner: a Windows
 // directory with the test's device profile, the engine's trace, a private
 // folder for transfer files, and the checks every acquisition test shares
-// (no global memory handle and no transfer file left behind).
+// (no global memory handle and no transfer file left behind). On the
+// standard manager's road (standard_manager_road.h) the same acquisitions go
+// through the stand-in for that manager, which must have freed its blocks too.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "image/io_params.h"
 #include "sources/virtual/device/expect.h"
 #include "sources/virtual/device/profile.h"
+#include "standard_manager_road.h"
 #include "twain/acquisition/acquire.h"
 #include "twain/connection/global_settings.h"
 #include "twain/parameters/twain_params.h"
@@ -90,6 +94,7 @@ class AcquireFixture : public ::testing::Test {
   AcquireFixture() : fTransferDir(std::filesystem::path(env.WindowsDirectory()) / "transfer") {
     std::filesystem::create_directories(fTransferDir);
     KVGlobalSettings().SetTempPath(fTransferDir.string() + "/");
+    if (StandardManagerRoad::Requested()) road.emplace(env);
     fHandlesBefore = KorvelGlobalHandleCount();
   }
 
@@ -97,6 +102,9 @@ class AcquireFixture : public ::testing::Test {
     params.FreeResources();
     EXPECT_EQ(KorvelGlobalHandleCount(), fHandlesBefore) << "global memory handles left";
     EXPECT_TRUE(std::filesystem::is_empty(fTransferDir)) << "transfer file left";
+    if (road) {
+      EXPECT_EQ(road->BlocksLeft(), 0) << "blocks of the manager's memory left";
+    }
   }
 
   // The one device of the test; "product_name" is added.
@@ -149,6 +157,7 @@ class AcquireFixture : public ::testing::Test {
 
   SettingsRestorer settings;
   TwainTestEnvironment env;
+  std::optional<StandardManagerRoad> road;
   TraceCapture trace;
   TKVTwainParams params{nullptr};
   TKVBitmap bitmap;

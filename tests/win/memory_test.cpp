@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,12 +27,46 @@ TEST(GlobalMemory, ZeroInitialisedBlockKeepsItsSizeAndContents) {
   EXPECT_EQ(KorvelGlobalHandleCount(), before);
 }
 
-TEST(GlobalMemory, HandleIsNotTheAddressOfTheBlock) {
-  HGLOBAL mem = GlobalAlloc(GMEM_FIXED, 16);
-  void* data = GlobalLock(mem);
-  EXPECT_NE(static_cast<void*>(mem), data);
-  GlobalUnlock(mem);
-  GlobalFree(mem);
+// Peers that take a handle for the pointer read a fixed block directly.
+TEST(GlobalMemory, FixedHandleIsTheBlockAndMovableHandleIsNot) {
+  HGLOBAL fixed = GlobalAlloc(GPTR, 16);
+  HGLOBAL movable = GlobalAlloc(GHND, 16);
+  ASSERT_NE(fixed, nullptr);
+  ASSERT_NE(movable, nullptr);
+  EXPECT_EQ(GlobalLock(fixed), static_cast<void*>(fixed));
+  EXPECT_EQ(GlobalSize(fixed), 16u);
+  static_cast<unsigned char*>(static_cast<void*>(fixed))[15] = 0x5A;
+  EXPECT_EQ(static_cast<unsigned char*>(GlobalLock(fixed))[15], 0x5A);
+  void* data = GlobalLock(movable);
+  EXPECT_NE(static_cast<void*>(movable), data);
+  GlobalUnlock(movable);
+  GlobalUnlock(fixed);
+  GlobalUnlock(fixed);
+  EXPECT_EQ(GlobalFree(fixed), nullptr);
+  EXPECT_EQ(GlobalFree(movable), nullptr);
+  EXPECT_EQ(GlobalLock(fixed), nullptr);
+}
+
+// A peer that frees a fixed block with free(): the address the allocator
+// hands out again becomes a new block, the old entry is not freed twice.
+TEST(GlobalMemory, FixedBlockFreedOutsideTheTableMakesWayForANewOne) {
+  HGLOBAL first = GlobalAlloc(GMEM_FIXED, 24);
+  ASSERT_NE(first, nullptr);
+  std::memset(static_cast<void*>(first), 0xEE, 24);
+  std::free(static_cast<void*>(first));
+  const SIZE_T count = KorvelGlobalHandleCount();
+  HGLOBAL second = GlobalAlloc(GMEM_FIXED, 24);
+  ASSERT_NE(second, nullptr);
+  if (second != first) {
+    GlobalFree(second);
+    GTEST_SKIP() << "this allocator does not give a freed address back at once";
+  }
+  EXPECT_EQ(KorvelGlobalHandleCount(), count);
+  EXPECT_EQ(GlobalSize(second), 24u);
+  EXPECT_EQ(GlobalLock(second), static_cast<void*>(second));
+  GlobalUnlock(second);
+  EXPECT_EQ(GlobalFree(second), nullptr);
+  EXPECT_EQ(KorvelGlobalHandleCount(), count - 1);
 }
 
 TEST(GlobalMemory, LockCountsNest) {

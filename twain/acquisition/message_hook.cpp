@@ -113,6 +113,11 @@ bool KVTW_MessageHook(TGrec& grec, MSG* msg) {
   event.pEvent = msg;
   event.TWMessage = twain::MSG_NULL;
   KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_EVENT, twain::MSG_PROCESSEVENT, &event);
+  // The wake-up of a notice that came through the callback.
+  if (const auto notice = grec.Notices.Take(msg)) {
+    event.TWMessage = *notice;
+    grec.rc = twain::TWRC_DSEVENT;
+  }
   const uint16_t message = event.TWMessage;
   char text[32];
   std::snprintf(text, sizeof text, "Event.msg=$%.4x", static_cast<unsigned>(message));

@@ -278,7 +278,7 @@ bool DumpCapability(TGrec& g, uint16_t cap, const std::string& prefix, bool skip
 bool Answers(TGrec& g, uint16_t cap) {
   TW_CAPABILITY rec{};
   if (!GetCapability(g, cap, rec)) return false;
-  korvel::gmem::TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer)).Free();
+  korvel::gmem::TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer), g.Memory).Free();
   return true;
 }
 

@@ -97,8 +97,8 @@ bool ReadList(TGrec& g, uint16_t cap, TKVValueList<T>& list, const TListCodec<T>
   KVTW_Log(codec.routine, codec.beginText);
   bool ok = false;
   {
-    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
-    TLockedBlock block(owned.Handle());
+    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer), g.Memory);
+    TLockedBlock block(owned.Handle(), g.Memory);
     ok = block.Locked() && ReadContainer(rec.ConType, block, list, codec);
   }
   // A malformed answer leaves nothing half read.
@@ -122,10 +122,10 @@ int32_t Uint16Item(const TLockedBlock& block, size_t offset) {
 // Sends one container of the given type through MSG_SET; filled by fill.
 bool SendContainer(TGrec& g, twain::TW_CAPABILITY& rec, uint16_t conType, size_t bytes,
                    const std::function<bool(TLockedBlock&)>& fill) {
-  TGlobalBlock container = TGlobalBlock::Allocate(bytes);
+  TGlobalBlock container = TGlobalBlock::Allocate(bytes, g.Memory);
   bool filled = false;
   {
-    TLockedBlock block(container.Handle());
+    TLockedBlock block(container.Handle(), g.Memory);
     filled = block.Locked() && fill(block);
   }
   if (!filled) return false;
@@ -154,7 +154,7 @@ bool WriteList(TGrec& g, uint16_t cap, TKVValueList<T>& list, const TListWriter<
   twain::TW_CAPABILITY rec{};
   if (!GetCapability(g, cap, rec)) return false;
   KVTW_Log(writer.routine, writer.beginText);
-  TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer)).Free();
+  TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer), g.Memory).Free();
   rec.Cap = cap;
   const TKVListChanges changed = list.Changed();
   if (changed.Contains(kvlItems)) {

@@ -29,8 +29,8 @@ bool ReadOne(TGrec& g, uint16_t cap, const char* routine, const TValueTaker& tak
   twain::TW_CAPABILITY rec{};
   bool ok = false;
   if (GetCapability(g, cap, rec)) {
-    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
-    TLockedBlock block(owned.Handle());
+    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer), g.Memory);
+    TLockedBlock block(owned.Handle(), g.Memory);
     ok = block.Locked() && take(rec.ConType, block);
   }
   if (!ok) KVTW_Log(routine, "FAILED for " + std::to_string(cap));
@@ -46,14 +46,14 @@ bool WriteOne(TGrec& g, uint16_t cap, const char* routine, uint16_t itemType, ui
   korvel::engine::LogCapabilityName(routine, cap);
   twain::TW_CAPABILITY rec{};
   if (!GetCapability(g, cap, rec)) return false;
-  TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer)).Free();
+  TGlobalBlock(static_cast<HGLOBAL>(rec.hContainer), g.Memory).Free();
   rec.Cap = cap;
   KVTW_Log(routine, "begin");
   rec.ConType = twain::TWON_ONEVALUE;
-  TGlobalBlock container = TGlobalBlock::Allocate(sizeof(twain::TW_ONEVALUE));
+  TGlobalBlock container = TGlobalBlock::Allocate(sizeof(twain::TW_ONEVALUE), g.Memory);
   bool ok = false;
   {
-    TLockedBlock block(container.Handle());
+    TLockedBlock block(container.Handle(), g.Memory);
     ok = block.Write16(0, itemType) && block.Write32(kItemOffset, item);
   }
   if (ok) {
@@ -84,8 +84,8 @@ uint16_t GetCapabilityType(TGrec& g, uint16_t cap) {
   KVTW_Log("GetCapabilityType", "begin");
   uint16_t type = 0xFFFF;
   {
-    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
-    TLockedBlock block(owned.Handle());
+    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer), g.Memory);
+    TLockedBlock block(owned.Handle(), g.Memory);
     switch (rec.ConType) {
       case twain::TWON_ARRAY:
       case twain::TWON_ENUMERATION:
@@ -159,8 +159,8 @@ bool GetOneFIX32asDouble(TGrec& g, uint16_t cap, double& value) {
   KVTW_Log("GetOneFIX32asDouble", "begin");
   bool ok = false;
   {
-    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
-    TLockedBlock block(owned.Handle());
+    TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer), g.Memory);
+    TLockedBlock block(owned.Handle(), g.Memory);
     uint32_t item = 0;
     if (rec.ConType == twain::TWON_ONEVALUE && ReadOneValueItem(block, item)) {
       value = DoubleFromFIX32(korvel::fix32::FromItem(item));
@@ -178,8 +178,8 @@ void GetOneFIX32asDoubleOrDefault(TGrec& g, uint16_t cap, double& value, double 
 bool GetOneString(TGrec& g, uint16_t cap, std::string& value) {
   twain::TW_CAPABILITY rec{};
   if (!GetCapability(g, cap, rec)) return false;
-  TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer));
-  TLockedBlock block(owned.Handle());
+  TGlobalBlock owned(static_cast<HGLOBAL>(rec.hContainer), g.Memory);
+  TLockedBlock block(owned.Handle(), g.Memory);
   // A block that ends before the text holds an empty one.
   if (!block.Fits(kItemOffset, 0, 1)) {
     value.clear();

@@ -32,8 +32,13 @@ bool KVTW_Mgr(TGrec& grec, uint32_t DG, uint16_t DAT, uint16_t MSG, void* pData)
 // are traced and mark driverException.
 bool KVTW_DS(TGrec& grec, uint32_t DG, uint16_t DAT, uint16_t MSG, void* pData);
 
-// True when state 3 or above is reached.
+// True when state 3 or above is reached. The standard manager is asked for
+// TWAIN 2; when it agrees, the record takes its memory functions.
 bool KVTW_OpenSourceManager(TGrec& grec, HWND parent);
+// On the TWAIN 2 road, for the source just opened (state 4): the engine's
+// callback, whose notices come through the engine's message loop. Logged only
+// when it fails; without the road nothing is sent.
+void KVTW_RegisterCallback(TGrec& grec);
 // True when the record is below state 3.
 bool KVTW_CloseSourceManager(TGrec& grec, HWND parent);
 

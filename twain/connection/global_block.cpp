@@ -7,34 +7,97 @@
 
 namespace korvel::gmem {
 
-TGlobalBlock TGlobalBlock::Allocate(size_t bytes) { return TGlobalBlock(GlobalAlloc(GHND, bytes)); }
+TBlockMemory::TBlockMemory(const twain::TW_ENTRYPOINT& points) {
+  const bool complete = points.Size >= sizeof(twain::TW_ENTRYPOINT) &&
+                        points.DSM_MemAllocate != nullptr && points.DSM_MemFree != nullptr &&
+                        points.DSM_MemLock != nullptr && points.DSM_MemUnlock != nullptr;
+  if (complete) fPoints = points;
+}
+
+namespace {
+
+// A handle the platform's table knows; it refuses others without touching them.
+bool IsPlatforms(HGLOBAL handle) {
+  SetLastError(ERROR_SUCCESS);
+  return GlobalSize(handle) != 0 || GetLastError() != ERROR_INVALID_HANDLE;
+}
+
+}  // namespace
+
+HGLOBAL TBlockMemory::Allocate(size_t bytes) const {
+  if (!IsManagers()) return GlobalAlloc(GHND, bytes);
+  if (bytes > UINT32_MAX) return nullptr;
+  HGLOBAL handle = static_cast<HGLOBAL>(fPoints.DSM_MemAllocate(static_cast<uint32_t>(bytes)));
+  if (handle == nullptr) return nullptr;
+  // The manager's functions promise no zero fill.
+  if (void* data = fPoints.DSM_MemLock(handle)) {
+    std::memset(data, 0, bytes);
+    fPoints.DSM_MemUnlock(handle);
+    return handle;
+  }
+  fPoints.DSM_MemFree(handle);
+  return nullptr;
+}
+
+void TBlockMemory::Free(HGLOBAL handle) const {
+  if (handle == nullptr) return;
+  if (IsManagers() && !IsPlatforms(handle)) {
+    fPoints.DSM_MemFree(handle);
+  } else {
+    GlobalFree(handle);
+  }
+}
+
+void* TBlockMemory::Lock(HGLOBAL handle) const {
+  if (handle == nullptr) return nullptr;
+  return IsManagers() && !IsPlatforms(handle) ? fPoints.DSM_MemLock(handle) : GlobalLock(handle);
+}
+
+void TBlockMemory::Unlock(HGLOBAL handle) const {
+  if (IsManagers() && !IsPlatforms(handle)) {
+    fPoints.DSM_MemUnlock(handle);
+  } else {
+    GlobalUnlock(handle);
+  }
+}
+
+size_t TBlockMemory::Size(HGLOBAL handle) const {
+  if (IsManagers() && !IsPlatforms(handle)) return kUnknownSize;
+  return GlobalSize(handle);
+}
+
+TGlobalBlock TGlobalBlock::Allocate(size_t bytes, TBlockMemory memory) {
+  return TGlobalBlock(memory.Allocate(bytes), memory);
+}
 
 TGlobalBlock::~TGlobalBlock() { Free(); }
 
 TGlobalBlock::TGlobalBlock(TGlobalBlock&& other) noexcept
-    : fHandle(std::exchange(other.fHandle, nullptr)) {}
+    : fHandle(std::exchange(other.fHandle, nullptr)), fMemory(other.fMemory) {}
 
 TGlobalBlock& TGlobalBlock::operator=(TGlobalBlock&& other) noexcept {
   if (this != &other) {
     Free();
     fHandle = std::exchange(other.fHandle, nullptr);
+    fMemory = other.fMemory;
   }
   return *this;
 }
 
 void TGlobalBlock::Free() {
-  if (fHandle != nullptr) GlobalFree(fHandle);
+  fMemory.Free(fHandle);
   fHandle = nullptr;
 }
 
-TLockedBlock::TLockedBlock(HGLOBAL handle) : fHandle(handle), fData(nullptr), fSize(0) {
+TLockedBlock::TLockedBlock(HGLOBAL handle, TBlockMemory memory)
+    : fHandle(handle), fMemory(memory), fData(nullptr), fSize(0) {
   if (handle == nullptr) return;
-  fData = static_cast<uint8_t*>(GlobalLock(handle));
-  if (fData != nullptr) fSize = GlobalSize(handle);
+  fData = static_cast<uint8_t*>(memory.Lock(handle));
+  if (fData != nullptr) fSize = memory.Size(handle);
 }
 
 TLockedBlock::~TLockedBlock() {
-  if (fData != nullptr) GlobalUnlock(fHandle);
+  if (fData != nullptr) fMemory.Unlock(fHandle);
 }
 
 bool TLockedBlock::Fits(size_t offset, size_t count, size_t itemSize) const {

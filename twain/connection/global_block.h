@@ -5,16 +5,44 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "twain/protocol/twain2_protocol.h"
 #include "win/types.h"
 
 namespace korvel::gmem {
 
+// Where the blocks of a session come from: the platform's global memory, or
+// the memory functions a TWAIN 2 manager gave (its sources use them too).
+// With the manager's, a handle that the platform's table knows (a source
+// that allocates from the platform) is still locked and freed there.
+class TBlockMemory {
+ public:
+  TBlockMemory() = default;
+  // The manager's functions; the platform's when the record lacks one.
+  explicit TBlockMemory(const twain::TW_ENTRYPOINT& points);
+
+  bool IsManagers() const { return fPoints.Size != 0; }
+  // Zero-initialised; null on failure.
+  HGLOBAL Allocate(size_t bytes) const;
+  void Free(HGLOBAL handle) const;
+  void* Lock(HGLOBAL handle) const;
+  void Unlock(HGLOBAL handle) const;
+  // The block's size; kUnknownSize for a block of the manager's functions
+  // that the platform does not know, since they tell no size.
+  size_t Size(HGLOBAL handle) const;
+  static constexpr size_t kUnknownSize = SIZE_MAX;
+
+ private:
+  twain::TW_ENTRYPOINT fPoints{};
+};
+
 // Owns a global memory handle and frees it when it goes.
 class TGlobalBlock {
  public:
-  explicit TGlobalBlock(HGLOBAL handle = nullptr) : fHandle(handle) {}
-  // A movable, zero-initialised block; check Handle() for failure.
-  static TGlobalBlock Allocate(size_t bytes);
+  explicit TGlobalBlock(HGLOBAL handle = nullptr, TBlockMemory memory = {})
+      : fHandle(handle), fMemory(memory) {}
+  // A zero-initialised block (movable in the platform's memory); check
+  // Handle() for failure.
+  static TGlobalBlock Allocate(size_t bytes, TBlockMemory memory = {});
   ~TGlobalBlock();
   TGlobalBlock(TGlobalBlock&& other) noexcept;
   TGlobalBlock& operator=(TGlobalBlock&& other) noexcept;
@@ -26,13 +54,14 @@ class TGlobalBlock {
 
  private:
   HGLOBAL fHandle;
+  TBlockMemory fMemory;
 };
 
 // Locks a block for its lifetime. Reads and writes outside the block's size
 // fail instead of touching memory.
 class TLockedBlock {
  public:
-  explicit TLockedBlock(HGLOBAL handle);
+  explicit TLockedBlock(HGLOBAL handle, TBlockMemory memory = {});
   ~TLockedBlock();
   TLockedBlock(const TLockedBlock&) = delete;
   TLockedBlock& operator=(const TLockedBlock&) = delete;
@@ -49,6 +78,7 @@ class TLockedBlock {
 
  private:
   HGLOBAL fHandle;
+  TBlockMemory fMemory;
   uint8_t* fData;
   size_t fSize;
 };

@@ -74,6 +74,10 @@ class TKVGlobalSettings {
   void SetTwainEmptyRequestLimit(uint32_t v) { fTwainEmptyRequestLimit = v; }
   uint32_t TwainEmptyRequestTimeOut() const { return fTwainEmptyRequestTimeOut; }
   void SetTwainEmptyRequestTimeOut(uint32_t v) { fTwainEmptyRequestTimeOut = v; }
+  // On Linux: the standard manager (libtwaindsm) is looked for before
+  // TWAIN_32.DLL instead of after it.
+  bool TwainStandardManager() const { return fTwainStandardManager; }
+  void SetTwainStandardManager(bool v) { fTwainStandardManager = v; }
   // Ends with a path separator; empty means the system's temporary directory.
   const std::string& TempPath() const { return fTempPath; }
   void SetTempPath(const std::string& v) { fTempPath = v; }
@@ -87,6 +91,7 @@ class TKVGlobalSettings {
   std::string fTempPath;
   uint32_t fTwainEmptyRequestLimit = 1000;
   uint32_t fTwainEmptyRequestTimeOut = 120000;
+  bool fTwainStandardManager = false;
 };
 
 // The one settings object of the process, created on first use.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "image/multi_callback.h"
+#include "twain/connection/global_block.h"
+#include "twain/connection/notice_mailbox.h"
 #include "twain/protocol/twain_protocol.h"
 #include "win/types.h"
 
@@ -43,6 +45,8 @@ struct TKVTwainShared {
   HMODULE hDSMLib = nullptr;
   twain::DSMENTRYPROC DSM_Entry = nullptr;
   HWND hproxy = nullptr;
+  // The library is the standard Linux manager, which the engine asks for TWAIN 2.
+  bool standardManager = false;
 };
 using PKVTwainShared = TKVTwainShared*;
 
@@ -87,5 +91,11 @@ struct TGrec {
   std::vector<HWND> WindowList;
   RECT ReceivedRect{};
   uint32_t loopTimeOutStart = 0;
+  // The TWAIN 2 road, on a manager that set DF_DSM2: its memory functions
+  // for every block, and its callback's notices.
+  bool standardManager = false;
+  bool twain2 = false;
+  korvel::gmem::TBlockMemory Memory;
+  korvel::engine::TNoticeMailbox Notices;
 };
 using PGrec = TGrec*;

@@ -1,7 +1,9 @@
 // Loading and unloading the manager library TWAIN_32.DLL.
 #include <cfenv>
+#include <cstdlib>
 
 #include "twain/connection/connection.h"
+#include "twain/connection/global_settings.h"
 #include "twain/connection/manager_search.h"
 #include "twain/connection/trace_log.h"
 #include "win/files.h"
@@ -37,14 +39,39 @@ HMODULE LoadQuietly(const std::string& path) {
   return module;
 }
 
+struct TCandidate {
+  std::string path;
+  bool standard;
+};
+
+void AddCandidates(std::vector<TCandidate>& all, const std::vector<std::string>& paths,
+                   bool standard) {
+  for (const std::string& path : paths) all.push_back(TCandidate{path, standard});
+}
+
+std::vector<TCandidate> Candidates(const char* routine) {
+  const std::string windows = Directory(GetWindowsDirectoryA);
+  if (windows.empty()) KVTW_Log(routine, "No Windows directory of at most 256 characters");
+  std::vector<TCandidate> all;
+  AddCandidates(all,
+                korvel::engine::ManagerLibraryCandidates(windows, Directory(GetSystemDirectoryA)),
+                false);
+#ifndef _WIN32
+  const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+  std::vector<TCandidate> standard;
+  AddCandidates(
+      standard,
+      korvel::engine::StandardManagerCandidates(libraryPath != nullptr ? libraryPath : ""), true);
+  const auto at = KVGlobalSettings().TwainStandardManager() ? all.begin() : all.end();
+  all.insert(at, standard.begin(), standard.end());
+#endif
+  return all;
+}
+
 // The first candidate that loads and exports DSM_Entry; the others are
 // freed again.
 bool LoadManager(TGrec& grec, const char* routine) {
-  const std::string windows = Directory(GetWindowsDirectoryA);
-  if (windows.empty()) KVTW_Log(routine, "No Windows directory of at most 256 characters");
-  const std::vector<std::string> candidates =
-      korvel::engine::ManagerLibraryCandidates(windows, Directory(GetSystemDirectoryA));
-  for (const std::string& path : candidates) {
+  for (const auto& [path, standard] : Candidates(routine)) {
     if (!IsFile(path)) continue;
     HMODULE module = LoadQuietly(path);
     if (module == nullptr) continue;
@@ -55,6 +82,7 @@ bool LoadManager(TGrec& grec, const char* routine) {
     if (entry != nullptr) {
       grec.hDSMLib = module;
       grec.DSM_Entry = reinterpret_cast<twain::DSMENTRYPROC>(entry);
+      grec.standardManager = standard;
       return true;
     }
     FreeLibrary(module);
@@ -75,6 +103,7 @@ bool KVTW_LoadSourceManager(TGrec& grec) {
   if (shared.hDSMLib != nullptr) {
     grec.hDSMLib = shared.hDSMLib;
     grec.DSM_Entry = shared.DSM_Entry;
+    grec.standardManager = shared.standardManager;
     grec.nState = 2;
     KVTW_Log(kRoutine, "Already loaded");
     return true;
@@ -84,6 +113,7 @@ bool KVTW_LoadSourceManager(TGrec& grec) {
   if (LoadManager(grec, kRoutine)) grec.nState = 2;
   shared.hDSMLib = grec.hDSMLib;
   shared.DSM_Entry = grec.DSM_Entry;
+  shared.standardManager = grec.standardManager;
   return grec.nState >= 2;
 }
 
@@ -97,6 +127,7 @@ bool KVTW_UnloadSourceManager(TGrec& grec, bool release) {
     grec.DSM_Entry = nullptr;
     shared.hDSMLib = nullptr;
     shared.DSM_Entry = nullptr;
+    shared.standardManager = false;
     grec.nState = 1;
     KVTW_Log(kRoutine, "Unload OK");
   } else if (grec.nState == 2) {

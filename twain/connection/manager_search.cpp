@@ -1,9 +1,33 @@
 #include "twain/connection/manager_search.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "twain/connection/connection.h"
 
 namespace korvel::engine {
 namespace {
+
+constexpr const char* kStandardNames[] = {"libtwaindsm.so.2", "libtwaindsm.so"};
+constexpr const char* kUsualFolders[] = {"/usr/local/lib",
+                                         "/usr/local/lib64",
+                                         "/usr/lib/x86_64-linux-gnu",
+                                         "/usr/lib64",
+                                         "/usr/lib",
+                                         "/lib/x86_64-linux-gnu",
+                                         "/lib"};
+
+std::vector<std::string> SearchFolders(const std::string& libraryPath) {
+  std::vector<std::string> folders;
+  size_t start = 0;
+  while (start <= libraryPath.size()) {
+    const size_t end = std::min(libraryPath.find(':', start), libraryPath.size());
+    if (end > start) folders.push_back(libraryPath.substr(start, end - start));
+    start = end + 1;
+  }
+  folders.insert(folders.end(), std::begin(kUsualFolders), std::end(kUsualFolders));
+  return folders;
+}
 
 std::string LibraryPath(const std::string& dir, const char* name) {
   const std::string separator = dir.back() == ':' ? "" : "\\";
@@ -21,6 +45,17 @@ std::vector<std::string> ManagerLibraryCandidates(const std::string& windowsDir,
   if (!systemDir.empty()) {
     paths.push_back(LibraryPath(systemDir, "TWAINDSM.DLL"));
     paths.push_back(ManagerLibraryPath(systemDir));
+  }
+  return paths;
+}
+
+std::vector<std::string> StandardManagerCandidates(const std::string& libraryPath) {
+  const std::vector<std::string> folders = SearchFolders(libraryPath);
+  std::vector<std::string> paths;
+  for (const char* name : kStandardNames) {
+    for (const std::string& folder : folders) {
+      paths.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
+    }
   }
   return paths;
 }

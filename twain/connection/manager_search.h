@@ -7,6 +7,9 @@
 //   2. TWAINDSM.DLL in the system directory, the TWAIN 2 manager;
 //   3. TWAIN_32.DLL in the system directory, where Wine keeps its manager.
 // A directory that is not known (empty) adds none of its paths.
+// On Linux the standard manager comes next (or first, when the settings ask
+// for it): libtwaindsm.so.2, then libtwaindsm.so, in each folder of the
+// library path and then in the folders where distributions put it.
 #pragma once
 
 #include <string>
@@ -16,5 +19,9 @@ namespace korvel::engine {
 
 std::vector<std::string> ManagerLibraryCandidates(const std::string& windowsDir,
                                                   const std::string& systemDir);
+
+// The standard manager's paths; libraryPath is a colon-separated list of
+// folders as in LD_LIBRARY_PATH, its empty entries skipped.
+std::vector<std::string> StandardManagerCandidates(const std::string& libraryPath);
 
 }  // namespace korvel::engine

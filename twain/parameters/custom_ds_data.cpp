@@ -5,7 +5,6 @@
 #include "twain/connection/global_block.h"
 #include "twain/parameters/twain_params.h"
 #include "twain/source_list/source_ops.h"
-#include "win/memory.h"
 
 using korvel::gmem::TGlobalBlock;
 using korvel::gmem::TLockedBlock;
@@ -15,11 +14,11 @@ void KVTW_SetCustomDSData(TGrec& grec) {
   const TMemoryStream& settings = grec.TWParams->SourceSettings();
   const size_t n = settings.Size();
   if (n < 1) return;
-  const TGlobalBlock block = TGlobalBlock::Allocate(n);
-  void* data = GlobalLock(block.Handle());
+  const TGlobalBlock block = TGlobalBlock::Allocate(n, grec.Memory);
+  void* data = grec.Memory.Lock(block.Handle());
   if (data == nullptr) return;
   std::memcpy(data, settings.Memory(), n);
-  GlobalUnlock(block.Handle());
+  grec.Memory.Unlock(block.Handle());
   twain::TW_CUSTOMDSDATA custom{};
   custom.InfoLength = static_cast<uint32_t>(n);
   custom.hData = block.Handle();
@@ -31,11 +30,11 @@ void KVTW_GetCustomDSData(TGrec& grec) {
   twain::TW_CUSTOMDSDATA custom{};
   if (!KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_CUSTOMDSDATA, twain::MSG_GET, &custom)) return;
   // The block is ours from here on, whatever it holds.
-  const TGlobalBlock owner(static_cast<HGLOBAL>(custom.hData));
+  const TGlobalBlock owner(static_cast<HGLOBAL>(custom.hData), grec.Memory);
   if (custom.InfoLength == 0) return;
   // A block smaller than announced, or one the memory table does not know, is
   // not read.
-  const TLockedBlock block(owner.Handle());
+  const TLockedBlock block(owner.Handle(), grec.Memory);
   if (!block.Fits(0, custom.InfoLength, 1)) return;
   TMemoryStream& settings = grec.TWParams->SourceSettings();
   settings.Clear();

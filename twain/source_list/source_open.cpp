@@ -61,6 +61,7 @@ bool KVTW_OpenSource(TGrec& grec) {
   }
   if (KVTW_Mgr(grec, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_OPENDS, &grec.SourceId)) {
     grec.nState = 4;
+    KVTW_RegisterCallback(grec);
     KVTW_SetCustomDSData(grec);
   } else {
     KVTW_SetErrorDetail(grec, ED_DSM_FAILURE);
@@ -82,6 +83,7 @@ bool KVTW_CloseSource(TGrec& grec) {
   if (grec.nState == 4 &&
       KVTW_Mgr(grec, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_CLOSEDS, &grec.SourceId)) {
     grec.nState = 3;
+    grec.Notices.Close();
   }
   KVTW_LogResult(kRoutine, grec.nState < 4);
   return grec.nState < 4;

@@ -187,7 +187,7 @@ bool CopyBuffer(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO& info, 
   bool written = false;
   try {
     if (lock && (strip.Memory.Flags & twain::TWMF_HANDLE) != 0) {
-      const korvel::gmem::TLockedBlock block(static_cast<HGLOBAL>(mem));
+      const korvel::gmem::TLockedBlock block(static_cast<HGLOBAL>(mem), grec.Memory);
       const TSourceBytes source{block.Data(), std::min<uint64_t>(block.Size(), length)};
       written = WriteStrip(grec, image, bitsPerPixel, source, strip, mem);
     } else {

@@ -36,7 +36,7 @@ void NativeTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& descri
     return;
   }
   KVTW_Log(routine, "TWRC_XFERDONE");
-  const gmem::TGlobalBlock dib(static_cast<HGLOBAL>(handle));
+  const gmem::TGlobalBlock dib(static_cast<HGLOBAL>(handle), grec.Memory);
   // The source holds the image as transferred (state 7) from here on.
   grec.nState = 7;
   grec.transferDone = true;
@@ -45,7 +45,13 @@ void NativeTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& descri
     grec.fAborting = true;
     return;
   }
-  if (grec.fBitmap != nullptr) ImportDIB(dib.Handle(), *grec.fBitmap);
+  if (grec.fBitmap == nullptr) return;
+  if (!grec.Memory.IsManagers()) {
+    ImportDIB(dib.Handle(), *grec.fBitmap);
+    return;
+  }
+  const gmem::TLockedBlock block(dib.Handle(), grec.Memory);
+  ImportDIB(block.Data(), block.Size(), *grec.fBitmap);
 }
 
 }  // namespace korvel::engine

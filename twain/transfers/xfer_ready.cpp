@@ -17,7 +17,6 @@
 #include "twain/transfers/fix_bitmap_size.h"
 #include "twain/transfers/native_transfer.h"
 #include "twain/transfers/xfer_ready_buffered.h"
-#include "win/memory.h"
 
 namespace korvel::engine {
 
@@ -90,8 +89,9 @@ bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
                   static_cast<uint32_t>(sizes.MinBufSize));
     KVTW_Log("AllocXFerBuffer", text);
   }
-  fHandle = fSize != 0 ? GlobalAlloc(GPTR, fSize) : nullptr;
-  fPointer = fHandle != nullptr ? static_cast<uint8_t*>(GlobalLock(fHandle)) : nullptr;
+  const korvel::gmem::TBlockMemory& memory = fGrec.Memory;
+  fHandle = fSize != 0 ? memory.Allocate(fSize) : nullptr;
+  fPointer = fHandle != nullptr ? static_cast<uint8_t*>(memory.Lock(fHandle)) : nullptr;
   if (fPointer == nullptr) {
     Free();
     return false;
@@ -109,8 +109,8 @@ bool TXferBuffer::Allocate(uint32_t requested, twain::TW_IMAGEMEMXFER& xfer) {
 
 void TXferBuffer::Free() {
   if (fHandle == nullptr) return;
-  if (fPointer != nullptr) GlobalUnlock(fHandle);
-  GlobalFree(fHandle);
+  if (fPointer != nullptr) fGrec.Memory.Unlock(fHandle);
+  fGrec.Memory.Free(fHandle);
   fHandle = nullptr;
   fPointer = nullptr;
   fSize = 0;

@@ -25,7 +25,10 @@ class TGlobalLock {
 
 void ImportDIB(HGLOBAL hDIB, TKVBitmap& Bitmap) {
   TGlobalLock lock(hDIB);
-  if (!lock.Data()) throw EKVImageError("Invalid DIB: the memory handle is not valid");
-  kvimage::DecodeDIB(lock.Data(), GlobalSize(hDIB), std::nullopt, kvimage::TDIBTarget::bilevelOrRGB,
-                     Bitmap);
+  ImportDIB(lock.Data(), GlobalSize(hDIB), Bitmap);
+}
+
+void ImportDIB(const uint8_t* data, size_t size, TKVBitmap& Bitmap) {
+  if (data == nullptr) throw EKVImageError("Invalid DIB: the memory handle is not valid");
+  kvimage::DecodeDIB(data, size, std::nullopt, kvimage::TDIBTarget::bilevelOrRGB, Bitmap);
 }

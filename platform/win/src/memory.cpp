@@ -1,4 +1,6 @@
-// Global memory: a process-wide table of registered blocks.
+// Global memory: a process-wide table of registered blocks. A movable
+// block's handle is an id; a fixed block's handle is its own address, as on
+// Windows and as Linux TWAIN peers take every handle to be.
 #include "win/memory.h"
 
 #include <cstdlib>
@@ -29,8 +31,10 @@ struct Table {
   korvel::win::HandleIds ids{0x4};
 };
 
+// Never destroyed: a fixed block that a peer freed with free() may still
+// have its entry at exit, and must not be freed a second time then.
 Table& table() {
-  static Table instance;
+  static Table& instance = *new Table;
   return instance;
 }
 
@@ -58,9 +62,18 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   block.size = bytes;
+  const bool fixed = (flags & GMEM_MOVEABLE) == 0;
+  const auto address = reinterpret_cast<uintptr_t>(block.data.get());
   Table& t = table();
   std::lock_guard lock(t.mutex);
-  const uintptr_t id = t.ids.Next();
+  const uintptr_t id = fixed ? address : t.ids.Next();
+  // The allocator handed out an address still in the table: that block was
+  // freed with free() by a peer that takes handles for pointers, so its
+  // entry owns nothing any more.
+  if (auto stale = t.blocks.find(id); stale != t.blocks.end()) {
+    static_cast<void>(stale->second.data.release());
+    t.blocks.erase(stale);
+  }
   t.blocks.emplace(id, std::move(block));
   return HandleOf<HGLOBAL>(id);
 }

@@ -29,5 +29,32 @@ TEST(ManagerSearchTest, TheWindowsDirectoryComesFirstThenTheSystemsManagers) {
   }
 }
 
+// The library path's folders first, in their order, then the usual ones;
+// the versioned name before the plain one.
+TEST(ManagerSearchTest, TheStandardManagerIsLookedForAlongTheLibraryPathFirst) {
+  const std::vector<std::string> usual = {"/usr/local/lib", "/usr/local/lib64",
+                                          "/usr/lib/x86_64-linux-gnu", "/usr/lib64",
+                                          "/usr/lib", "/lib/x86_64-linux-gnu", "/lib"};
+  const struct {
+    std::string libraryPath;
+    std::vector<std::string> first;
+  } cases[] = {
+      {"", {}},
+      {"/opt/twain", {"/opt/twain"}},
+      {"/a::/b/:", {"/a", "/b/"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> expected;
+    for (const char* name : {"libtwaindsm.so.2", "libtwaindsm.so"}) {
+      std::vector<std::string> folders = c.first;
+      folders.insert(folders.end(), usual.begin(), usual.end());
+      for (const std::string& folder : folders) {
+        expected.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
+      }
+    }
+    EXPECT_EQ(engine::StandardManagerCandidates(c.libraryPath), expected) << c.libraryPath;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test

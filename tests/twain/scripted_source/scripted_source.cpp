@@ -3,7 +3,10 @@
 // DIB and transfer file come from the script (script.h), so that a test can
 // hand the engine what real drivers hand over, damaged or not. It keeps the
 // TWAIN states of its one session like a driver, refusing requests out of
-// order, and writes every request it gets to <script>.journal.
+// order, and writes every request it gets to <script>.journal. It is a
+// TWAIN 1.x source of the Linux kind: its blocks are fixed (the handle is the
+// address), and a handle the platform does not know, such as a block of the
+// standard manager's memory functions, is read as the pointer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +45,17 @@ struct Session {
 
 Session gSession;
 bool gListed = false;
+
+uint8_t* LockBlock(TW_HANDLE handle) {
+  auto* block = static_cast<HGLOBAL>(handle);
+  SetLastError(ERROR_SUCCESS);
+  if (GlobalSize(block) == 0 && GetLastError() == ERROR_INVALID_HANDLE) {
+    return static_cast<uint8_t*>(handle);
+  }
+  return static_cast<uint8_t*>(GlobalLock(block));
+}
+
+void UnlockBlock(TW_HANDLE handle) { GlobalUnlock(static_cast<HGLOBAL>(handle)); }
 
 UINT NoticeMessage() {
   static const UINT id = RegisterWindowMessageA("KorvelScriptedSource");
@@ -109,19 +123,18 @@ TW_UINT16 Open() {
 TW_UINT16 Capability(TW_UINT16 msg, TW_CAPABILITY& cap) {
   TW_UINT16& current = gSession.capabilities[cap.Cap];
   if (msg == MSG_SET) {
-    const auto* block =
-        static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(cap.hContainer)));
+    const uint8_t* block = LockBlock(cap.hContainer);
     if (block == nullptr) return Fail(TWCC_BADVALUE);
     uint16_t value = 0;
     std::memcpy(&value, block + (cap.ConType == TWON_ONEVALUE ? 2 : kEnumerationHeaderSize), 2);
-    GlobalUnlock(static_cast<HGLOBAL>(cap.hContainer));
+    UnlockBlock(cap.hContainer);
     current = value;
     return TWRC_SUCCESS;
   }
   if (msg != MSG_GET && msg != MSG_GETCURRENT && msg != MSG_GETDEFAULT) {
     return Fail(TWCC_CAPBADOPERATION);
   }
-  HGLOBAL block = GlobalAlloc(GHND, kEnumerationHeaderSize + 3 * 2);
+  HGLOBAL block = GlobalAlloc(GPTR, kEnumerationHeaderSize + 3 * 2);
   auto* e = static_cast<uint8_t*>(GlobalLock(block));
   const TW_UINT16 type = TWTY_UINT16;
   const TW_UINT32 count = 3;
@@ -160,13 +173,12 @@ void FillStrip(const scripted::Strip& strip, TW_IMAGEMEMXFER& xfer) {
   xfer.YOffset = strip.yOffset;
   xfer.BytesWritten = strip.bytesWritten;
   const bool handle = (xfer.Memory.Flags & TWMF_HANDLE) != 0;
-  auto* mem = static_cast<uint8_t*>(handle ? GlobalLock(static_cast<HGLOBAL>(xfer.Memory.TheMem))
-                                           : xfer.Memory.TheMem);
+  auto* mem = handle ? LockBlock(xfer.Memory.TheMem) : static_cast<uint8_t*>(xfer.Memory.TheMem);
   const size_t room = std::min<size_t>(strip.bytesWritten, xfer.Memory.Length);
   for (size_t k = 0; mem != nullptr && k < room; ++k) {
     mem[k] = scripted::StripByte(strip.yOffset, strip.bytesPerRow, k);
   }
-  if (handle && mem != nullptr) GlobalUnlock(static_cast<HGLOBAL>(xfer.Memory.TheMem));
+  if (handle && mem != nullptr) UnlockBlock(xfer.Memory.TheMem);
 }
 
 TW_UINT16 MemoryStrip(TW_IMAGEMEMXFER& xfer) {
@@ -215,7 +227,7 @@ TW_UINT16 NativeImage(TW_HANDLE& handle) {
   if (s.xferRc != TWRC_XFERDONE) return Transferred();
   const std::vector<uint8_t> dib = scripted::PackedDIB(s.width, s.ImageRows(), s.bits);
   const size_t size = std::min(dib.size(), s.dibBytes.value_or(dib.size()));
-  HGLOBAL block = GlobalAlloc(GHND, size);
+  HGLOBAL block = GlobalAlloc(GPTR, size);
   std::memcpy(GlobalLock(block), dib.data(), size);
   GlobalUnlock(block);
   handle = block;
@@ -332,6 +344,18 @@ std::string Received(TW_UINT16 dat, const void* data) {
          " flags=" + std::to_string(xfer.Memory.Flags);
 }
 
+void Describe(TW_IDENTITY& device) {
+  device = TW_IDENTITY{};
+  device.Version.MajorNum = 1;
+  std::strcpy(device.Version.Info, "scripted 1.0");
+  device.ProtocolMajor = TWON_PROTOCOLMAJOR;
+  device.ProtocolMinor = TWON_PROTOCOLMINOR;
+  device.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  std::strcpy(device.Manufacturer, "Korvel Tests");
+  std::strcpy(device.ProductFamily, "Scripted");
+  std::strcpy(device.ProductName, kProductName);
+}
+
 }  // namespace
 
 // Listed with MSG_GETFIRST/MSG_GETNEXT, as the project's own libraries are.
@@ -344,16 +368,12 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(TW_IDENTITY
     if (msg == MSG_GETFIRST) gListed = false;
     if (gListed) return TWRC_ENDOFLIST;
     gListed = true;
-    auto& device = *static_cast<TW_IDENTITY*>(data);
-    device = TW_IDENTITY{};
-    device.Version.MajorNum = 1;
-    std::strcpy(device.Version.Info, "scripted 1.0");
-    device.ProtocolMajor = TWON_PROTOCOLMAJOR;
-    device.ProtocolMinor = TWON_PROTOCOLMINOR;
-    device.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    std::strcpy(device.Manufacturer, "Korvel Tests");
-    std::strcpy(device.ProductFamily, "Scripted");
-    std::strcpy(device.ProductName, kProductName);
+    Describe(*static_cast<TW_IDENTITY*>(data));
+    return TWRC_SUCCESS;
+  }
+  // The standard manager's way of learning the one source of a library.
+  if (dg == DG_CONTROL && dat == DAT_IDENTITY && msg == MSG_GET) {
+    Describe(*static_cast<TW_IDENTITY*>(data));
     return TWRC_SUCCESS;
   }
   if (dg == DG_CONTROL && dat == DAT_STATUS) {

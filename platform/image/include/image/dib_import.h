@@ -11,3 +11,6 @@
 // rows are checked against the block's size before they are read; a bad handle
 // or a DIB that does not fit raises EKVImageError and leaves Bitmap unchanged.
 void ImportDIB(HGLOBAL hDIB, TKVBitmap& Bitmap);
+// The same from a block already locked: `size` bytes from `data` (null data
+// is a bad handle).
+void ImportDIB(const uint8_t* data, size_t size, TKVBitmap& Bitmap);

@@ -1,5 +1,6 @@
 /* Global memory: every handle is registered; an unknown or freed handle is
-   refused, never dereferenced. */
+   refused, never dereferenced. A fixed block's handle is the block's own
+   address (GlobalLock returns it), a movable block's an id. */
 #ifndef KORVEL_WIN_MEMORY_H
 #define KORVEL_WIN_MEMORY_H
 
