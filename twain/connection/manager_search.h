@@ -1,6 +1,6 @@
 // Where the engine looks for the TWAIN manager. The paths are tried in this
 // order, and the first that loads and exports DSM_Entry is the manager;
-// nothing is looked for along a search path:
+// every path is a full one (the loader's own search is never used):
 //   1. TWAIN_32.DLL in the Windows directory, where the manager has always
 //      been installed (on 64-bit Windows it is the 32-bit one and does not
 //      load into a 64-bit program, so the search goes on);
