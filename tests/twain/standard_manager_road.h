@@ -29,7 +29,7 @@ class StandardManagerRoad {
     env.SetVariable("LD_LIBRARY_PATH", std::filesystem::path(STANDARD_DSM).parent_path().string());
     KVGlobalSettings().SetTwainStandardManager(true);
     EXPECT_NE(fModule, nullptr) << dlerror();
-    fBlocksBefore = LiveBlocks();
+    fBlocksBefore = Count("live blocks");
   }
   ~StandardManagerRoad() {
     if (fModule != nullptr) dlclose(fModule);
@@ -39,25 +39,24 @@ class StandardManagerRoad {
 
   // Blocks of the stand-in's memory functions not freed since the road began.
   long BlocksLeft() const {
-    return static_cast<long>(LiveBlocks()) - static_cast<long>(fBlocksBefore);
+    return static_cast<long>(Count("live blocks")) - static_cast<long>(fBlocksBefore);
   }
-  unsigned Delivered() const { return Counter<unsigned>("StandardDsmDelivered"); }
-  unsigned Refused() const { return Counter<unsigned>("StandardDsmRefused"); }
-  unsigned Twain2Sources() const { return Counter<unsigned>("StandardDsmTwain2Sources"); }
-  unsigned Allocated() const { return Counter<unsigned>("StandardDsmAllocated"); }
-  uint32_t AppGroups() const { return Counter<uint32_t>("StandardDsmAppGroups"); }
+  uint64_t Delivered() const { return Count("delivered"); }
+  uint64_t Refused() const { return Count("refused"); }
+  uint64_t Twain2Sources() const { return Count("twain2 sources"); }
+  uint64_t Allocated() const { return Count("allocated"); }
+  uint32_t AppGroups() const { return static_cast<uint32_t>(Count("application groups")); }
 
  private:
-  size_t LiveBlocks() const { return Counter<size_t>("StandardDsmLiveBlocks"); }
-  template <typename T>
-  T Counter(const char* name) const {
-    if (fModule == nullptr) return T{};
-    const auto counter = reinterpret_cast<T (*)()>(dlsym(fModule, name));
-    return counter != nullptr ? counter() : T{};
+  uint64_t Count(const char* what) const {
+    if (fModule == nullptr) return 0;
+    const auto count =
+        reinterpret_cast<uint64_t (*)(const char*)>(dlsym(fModule, "StandardDsmCount"));
+    return count != nullptr ? count(what) : 0;
   }
 
   void* fModule;
-  size_t fBlocksBefore = 0;
+  uint64_t fBlocksBefore = 0;
 };
 
 }  // namespace korvel::test

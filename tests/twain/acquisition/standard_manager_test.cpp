@@ -43,6 +43,17 @@ class StandardManagerTest : public AcquireFixture {
   void ExpectChart() const {
     EXPECT_EQ(ColourDifference(Expected(100, twain::TWPT_RGB, 24, frame), bitmap), "");
   }
+  // The trace of one acquisition that loads the manager afresh.
+  std::vector<std::string> TracedScan(Mode mode) {
+    bitmap = TKVBitmap();
+    Scan(mode);
+    params.FreeResources();
+    trace.Restart();
+    EXPECT_TRUE(Acquire()) << ModeName(mode);
+    ExpectChart();
+    params.FreeResources();
+    return Normalised(trace.Entries());
+  }
 
   InchFrame frame{0.5, 0.5, 1.5, 1.25};
 };
@@ -51,8 +62,8 @@ TEST_F(StandardManagerTest, TheEngineIsATwain2ApplicationThere) {
   if (!road) road.emplace(env);
   UseProfile("");
   for (Mode mode : {Mode::native, Mode::buffered, Mode::file}) {
-    const unsigned delivered = road->Delivered();
-    const unsigned allocated = road->Allocated();
+    const uint64_t delivered = road->Delivered();
+    const uint64_t allocated = road->Allocated();
     Scan(mode);
     ASSERT_TRUE(Acquire()) << ModeName(mode) << testing::PrintToString(trace.Entries());
     ExpectChart();
@@ -77,23 +88,9 @@ TEST_F(StandardManagerTest, TraceAndImageAreThoseOfTheOwnManager) {
   for (Mode mode : {Mode::native, Mode::buffered, Mode::file}) {
     road.reset();
     KVGlobalSettings().SetTwainStandardManager(false);
-    Scan(mode);
-    params.FreeResources();
-    trace.Restart();
-    ASSERT_TRUE(Acquire()) << ModeName(mode);
-    ExpectChart();
-    const std::vector<std::string> own = Normalised(trace.Entries());
-    params.FreeResources();
-
+    const std::vector<std::string> own = TracedScan(mode);
     road.emplace(env);
-    bitmap = TKVBitmap();
-    Scan(mode);
-    params.FreeResources();
-    trace.Restart();
-    ASSERT_TRUE(Acquire()) << ModeName(mode);
-    ExpectChart();
-    const std::vector<std::string> standard = Normalised(trace.Entries());
-    params.FreeResources();
+    const std::vector<std::string> standard = TracedScan(mode);
     ASSERT_EQ(standard.size(), own.size()) << ModeName(mode);
     for (size_t i = 0; i < own.size(); ++i) {
       ASSERT_EQ(standard[i], own[i]) << ModeName(mode) << ", entry " << i;
@@ -109,11 +106,9 @@ TEST_F(StandardManagerTest, OurManagerStaysFirstUnlessTheSettingsAskOtherwise) {
   Scan(Mode::native);
   ASSERT_TRUE(Acquire());
   const std::vector<std::string> log = env.ManagerLogLines();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                          [](const std::string& line) {
-                            return line.find("opened the manager") != std::string::npos;
-                          }))
-      << "TWAIN_32.DLL did not take part";
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("opened the manager") != std::string::npos;
+  })) << "TWAIN_32.DLL did not take part";
   EXPECT_EQ(standard.Allocated(), 0u);
 }
 

@@ -281,36 +281,17 @@ TW_ENTRYPOINT EntryPoints() {
 
 }  // namespace
 
-// What a test reads back: blocks of the memory functions not freed yet and
-// allocated at all, notices delivered through the callback and refused,
-// sources opened with entry points, and the groups the last application
-// announced at MSG_OPENDSM.
-STANDARD_DSM_EXPORT size_t StandardDsmLiveBlocks() {
-  std::lock_guard lock(The().mutex);
-  return The().blocks.size();
-}
-
-STANDARD_DSM_EXPORT unsigned StandardDsmDelivered() {
-  std::lock_guard lock(The().mutex);
-  return The().delivered;
-}
-
-STANDARD_DSM_EXPORT unsigned StandardDsmRefused() {
-  std::lock_guard lock(The().mutex);
-  return The().refused;
-}
-
-STANDARD_DSM_EXPORT unsigned StandardDsmTwain2Sources() {
-  std::lock_guard lock(The().mutex);
-  return The().twain2Sources;
-}
-
-STANDARD_DSM_EXPORT unsigned StandardDsmAllocated() {
-  std::lock_guard lock(The().mutex);
-  return The().allocated;
-}
-
-STANDARD_DSM_EXPORT TW_UINT32 StandardDsmAppGroups() {
-  std::lock_guard lock(The().mutex);
-  return The().appGroups;
+// What a test reads back, by name: "live blocks" of the memory functions
+// not freed yet, blocks "allocated" at all, notices "delivered" through the
+// callback and "refused", "twain2 sources" opened with entry points, and the
+// "application groups" the last application announced at MSG_OPENDSM.
+STANDARD_DSM_EXPORT uint64_t StandardDsmCount(const char* what) {
+  Manager& m = The();
+  std::lock_guard lock(m.mutex);
+  const std::map<std::string, uint64_t> counts = {
+      {"live blocks", m.blocks.size()},    {"allocated", m.allocated},
+      {"delivered", m.delivered},          {"refused", m.refused},
+      {"twain2 sources", m.twain2Sources}, {"application groups", m.appGroups}};
+  const auto found = counts.find(what);
+  return found == counts.end() ? 0 : found->second;
 }
