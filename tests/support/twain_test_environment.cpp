@@ -55,6 +55,8 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
     SetVariable("KORVEL_VSCAN_JOURNAL", JournalPath());
     SetVariable("KORVEL_DSM_LOG", ManagerLogPath());
     SetVariable("KORVEL_DSM_STANDARD_DIR", StandardSourcesDirectory());
+    // Nor does a standard manager installed on the machine.
+    SetVariable("KORVEL_TWAINDSM_DIRS", "");
     SetVariable("SANE_CONFIG_DIR", SaneConfigDirectory());
     // Each ask lists the SANE devices again, so a test sees the backends it configured.
     SetVariable("KORVEL_SANE_FRESH_MS", "0");

@@ -58,10 +58,13 @@ std::vector<TCandidate> Candidates(const char* routine) {
                 false);
 #ifndef _WIN32
   const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+  const char* folders = std::getenv("KORVEL_TWAINDSM_DIRS");
   std::vector<TCandidate> standard;
-  AddCandidates(
-      standard,
-      korvel::engine::StandardManagerCandidates(libraryPath != nullptr ? libraryPath : ""), true);
+  AddCandidates(standard,
+                korvel::engine::StandardManagerCandidates(
+                    libraryPath != nullptr ? libraryPath : "",
+                    folders != nullptr ? std::optional<std::string>(folders) : std::nullopt),
+                true);
   const auto at = KVGlobalSettings().TwainStandardManager() ? all.begin() : all.end();
   all.insert(at, standard.begin(), standard.end());
 #endif

@@ -17,16 +17,13 @@ constexpr const char* kUsualFolders[] = {"/usr/local/lib",
                                          "/lib/x86_64-linux-gnu",
                                          "/lib"};
 
-std::vector<std::string> SearchFolders(const std::string& libraryPath) {
-  std::vector<std::string> folders;
+void AddFolders(std::vector<std::string>& folders, const std::string& list) {
   size_t start = 0;
-  while (start <= libraryPath.size()) {
-    const size_t end = std::min(libraryPath.find(':', start), libraryPath.size());
-    if (end > start) folders.push_back(libraryPath.substr(start, end - start));
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    if (end > start) folders.push_back(list.substr(start, end - start));
     start = end + 1;
   }
-  folders.insert(folders.end(), std::begin(kUsualFolders), std::end(kUsualFolders));
-  return folders;
 }
 
 std::string LibraryPath(const std::string& dir, const char* name) {
@@ -49,11 +46,18 @@ std::vector<std::string> ManagerLibraryCandidates(const std::string& windowsDir,
   return paths;
 }
 
-std::vector<std::string> StandardManagerCandidates(const std::string& libraryPath) {
-  const std::vector<std::string> folders = SearchFolders(libraryPath);
+std::vector<std::string> StandardManagerCandidates(const std::string& libraryPath,
+                                                   const std::optional<std::string>& folders) {
+  std::vector<std::string> searched;
+  AddFolders(searched, libraryPath);
+  if (folders) {
+    AddFolders(searched, *folders);
+  } else {
+    searched.insert(searched.end(), std::begin(kUsualFolders), std::end(kUsualFolders));
+  }
   std::vector<std::string> paths;
   for (const char* name : kStandardNames) {
-    for (const std::string& folder : folders) {
+    for (const std::string& folder : searched) {
       paths.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
     }
   }

@@ -9,9 +9,11 @@
 // A directory that is not known (empty) adds none of its paths.
 // On Linux the standard manager comes next (or first, when the settings ask
 // for it): libtwaindsm.so.2, then libtwaindsm.so, in each folder of the
-// library path and then in the folders where distributions put it.
+// library path and then in the folders where distributions put it
+// (KORVEL_TWAINDSM_DIRS names others, colon-separated, empty for none).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,10 @@ namespace korvel::engine {
 std::vector<std::string> ManagerLibraryCandidates(const std::string& windowsDir,
                                                   const std::string& systemDir);
 
-// The standard manager's paths; libraryPath is a colon-separated list of
-// folders as in LD_LIBRARY_PATH, its empty entries skipped.
-std::vector<std::string> StandardManagerCandidates(const std::string& libraryPath);
+// The standard manager's paths. libraryPath and folders are colon-separated
+// lists of folders as in LD_LIBRARY_PATH, their empty entries skipped;
+// without folders the usual ones follow the library path.
+std::vector<std::string> StandardManagerCandidates(
+    const std::string& libraryPath, const std::optional<std::string>& folders = std::nullopt);
 
 }  // namespace korvel::engine

@@ -32,9 +32,13 @@ TEST(ManagerSearchTest, TheWindowsDirectoryComesFirstThenTheSystemsManagers) {
 // The library path's folders first, in their order, then the usual ones;
 // the versioned name before the plain one.
 TEST(ManagerSearchTest, TheStandardManagerIsLookedForAlongTheLibraryPathFirst) {
-  const std::vector<std::string> usual = {"/usr/local/lib", "/usr/local/lib64",
-                                          "/usr/lib/x86_64-linux-gnu", "/usr/lib64",
-                                          "/usr/lib", "/lib/x86_64-linux-gnu", "/lib"};
+  const std::vector<std::string> usual = {"/usr/local/lib",
+                                          "/usr/local/lib64",
+                                          "/usr/lib/x86_64-linux-gnu",
+                                          "/usr/lib64",
+                                          "/usr/lib",
+                                          "/lib/x86_64-linux-gnu",
+                                          "/lib"};
   const struct {
     std::string libraryPath;
     std::vector<std::string> first;
@@ -54,6 +58,12 @@ TEST(ManagerSearchTest, TheStandardManagerIsLookedForAlongTheLibraryPathFirst) {
     }
     EXPECT_EQ(engine::StandardManagerCandidates(c.libraryPath), expected) << c.libraryPath;
   }
+  // Folders of its own instead of the usual ones; none at all.
+  EXPECT_EQ(
+      engine::StandardManagerCandidates("/a", std::string("/b:/c")),
+      (std::vector<std::string>{"/a/libtwaindsm.so.2", "/b/libtwaindsm.so.2", "/c/libtwaindsm.so.2",
+                                "/a/libtwaindsm.so", "/b/libtwaindsm.so", "/c/libtwaindsm.so"}));
+  EXPECT_EQ(engine::StandardManagerCandidates("", std::string()), std::vector<std::string>{});
 }
 
 }  // namespace
