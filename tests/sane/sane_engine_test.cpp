@@ -55,7 +55,13 @@ TEST_P(SaneEngineTest, TransfersInTheModeItSettledLibsanesImage) {
   const Image expected = ReadWithLibsane("test:0", {});
   ASSERT_GT(expected.height, 0);
 
-  ASSERT_TRUE(params.SelectSourceByName(kFirstDevice));
+  if (road) {
+    // The standard manager lists the library as one source, which opens the
+    // first device SANE finds; it is made the default there.
+    env.SetVariable("KORVEL_STANDARD_DSM_DEFAULT", "korvel_sane.ds");
+  } else {
+    ASSERT_TRUE(params.SelectSourceByName(kFirstDevice));
+  }
   params.XResolution().SetCurrentValue(50);
   params.YResolution().SetCurrentValue(50);
   params.PixelType().SetCurrentValue(TWPT_RGB);

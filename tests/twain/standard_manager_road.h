@@ -26,6 +26,8 @@ class StandardManagerRoad {
   explicit StandardManagerRoad(TwainTestEnvironment& env)
       : fModule(dlopen(STANDARD_DSM, RTLD_NOW | RTLD_LOCAL)) {
     env.SetVariable("KORVEL_STANDARD_DSM_DIR", env.SourcesDirectory());
+    // The virtual scanner is the default there, as it is on our manager.
+    env.SetVariable("KORVEL_STANDARD_DSM_DEFAULT", "korvel_virtual.ds");
     env.SetVariable("LD_LIBRARY_PATH", std::filesystem::path(STANDARD_DSM).parent_path().string());
     KVGlobalSettings().SetTwainStandardManager(true);
     EXPECT_NE(fModule, nullptr) << dlerror();

@@ -38,11 +38,12 @@ class TBlockMemory {
 // Owns a global memory handle and frees it when it goes.
 class TGlobalBlock {
  public:
-  explicit TGlobalBlock(HGLOBAL handle = nullptr, TBlockMemory memory = {})
-      : fHandle(handle), fMemory(memory) {}
+  TGlobalBlock() : fHandle(nullptr) {}
+  // The memory is the one the block came from, as every owner must say.
+  TGlobalBlock(HGLOBAL handle, TBlockMemory memory) : fHandle(handle), fMemory(memory) {}
   // A zero-initialised block (movable in the platform's memory); check
   // Handle() for failure.
-  static TGlobalBlock Allocate(size_t bytes, TBlockMemory memory = {});
+  static TGlobalBlock Allocate(size_t bytes, TBlockMemory memory);
   ~TGlobalBlock();
   TGlobalBlock(TGlobalBlock&& other) noexcept;
   TGlobalBlock& operator=(TGlobalBlock&& other) noexcept;
@@ -61,7 +62,7 @@ class TGlobalBlock {
 // fail instead of touching memory.
 class TLockedBlock {
  public:
-  explicit TLockedBlock(HGLOBAL handle, TBlockMemory memory = {});
+  TLockedBlock(HGLOBAL handle, TBlockMemory memory);
   ~TLockedBlock();
   TLockedBlock(const TLockedBlock&) = delete;
   TLockedBlock& operator=(const TLockedBlock&) = delete;

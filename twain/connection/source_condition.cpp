@@ -13,10 +13,10 @@ namespace {
 
 // The text up to its first zero byte, never past the block or the size the
 // source gave.
-std::string SourceText(const twain::TW_STATUSUTF8& answer) {
-  const gmem::TGlobalBlock owner(static_cast<HGLOBAL>(answer.UTF8string));
+std::string SourceText(const TGrec& grec, const twain::TW_STATUSUTF8& answer) {
+  const gmem::TGlobalBlock owner(static_cast<HGLOBAL>(answer.UTF8string), grec.Memory);
   if (owner.Handle() == nullptr || answer.Size == 0) return {};
-  const gmem::TLockedBlock block(owner.Handle());
+  const gmem::TLockedBlock block(owner.Handle(), grec.Memory);
   if (!block.Locked()) return {};
   const size_t size = std::min<size_t>(answer.Size, block.Size());
   const auto* begin = reinterpret_cast<const char*>(block.Data());
@@ -37,7 +37,7 @@ void RecordSourceCondition(TGrec& grec, const twain::TW_STATUS& status) {
   twain::TW_STATUSUTF8 answer{};
   answer.Status = status;
   if (KVTW_DS(grec, twain::DG_CONTROL, twain::DAT_STATUSUTF8, twain::MSG_GET, &answer)) {
-    params->LastSourceText = SourceText(answer);
+    params->LastSourceText = SourceText(grec, answer);
   }
   grec.rc = rc;
   params->LastError = lastError;

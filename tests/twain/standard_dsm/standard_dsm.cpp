@@ -1,7 +1,9 @@
 // A stand-in libtwaindsm.so.2 that behaves as the standard Linux manager does
 // where the engine meets it: it lists every *.ds under its folder
 // (KORVEL_STANDARD_DSM_DIR, the /usr/local/lib/twain of a test), one source
-// per library, learnt by DAT_IDENTITY/MSG_GET; it sets DF_DSM2 for a TWAIN 2
+// per library, learnt by DAT_IDENTITY/MSG_GET, in name order after the
+// default source of its settings (the library KORVEL_STANDARD_DSM_DEFAULT
+// names); it sets DF_DSM2 for a TWAIN 2
 // application and gives its entry points, whose memory functions hand out
 // plain heap blocks; it gives TWAIN 2 sources the entry points before
 // MSG_OPENDS; it delivers a source's DAT_NULL notices through the
@@ -94,6 +96,12 @@ std::vector<std::string> LibraryPaths() {
     if (it->is_regular_file() && it->path().extension() == ".ds") paths.push_back(it->path());
   }
   std::sort(paths.begin(), paths.end());
+  // The default source of the manager's settings is listed first.
+  if (const char* first = std::getenv("KORVEL_STANDARD_DSM_DEFAULT")) {
+    std::stable_partition(paths.begin(), paths.end(), [first](const std::string& path) {
+      return std::filesystem::path(path).filename() == first;
+    });
+  }
   return paths;
 }
 
@@ -165,10 +173,11 @@ TW_UINT16 Identity(Manager& m, TW_IDENTITY* app, TW_UINT16 msg, TW_IDENTITY* dat
       *data = m.libraries[m.next++].identity;
       return TWRC_SUCCESS;
     case MSG_GETDEFAULT:
-    case MSG_USERSELECT:
+    case MSG_USERSELECT: {
       if (m.libraries.empty()) return Fail(TWCC_NODS);
       *data = m.libraries.front().identity;
       return TWRC_SUCCESS;
+    }
     case MSG_OPENDS:
       return OpenSource(m, app, data);
     case MSG_CLOSEDS: {

@@ -220,7 +220,7 @@ class CopyBufferTest : public ::testing::Test {
 
   // A strip of rows x bytesPerRow bytes, every byte its column number + 1.
   twain::TW_IMAGEMEMXFER Strip(uint32_t xoff, uint32_t cols, uint32_t rows, uint32_t bytesPerRow) {
-    block = gmem::TGlobalBlock::Allocate(size_t{rows} * bytesPerRow);
+    block = gmem::TGlobalBlock::Allocate(size_t{rows} * bytesPerRow, gmem::TBlockMemory());
     auto* bytes = static_cast<uint8_t*>(GlobalLock(block.Handle()));
     for (uint32_t i = 0; i < rows * bytesPerRow; ++i)
       bytes[i] = static_cast<uint8_t>(i % bytesPerRow + 1);
