@@ -73,8 +73,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${KORVEL_PACKAGE_COMPONENTS})
 set(CPACK_STRIP_FILES ON)
-# Man pages are read compressed, as Debian's tools install them.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/compress_man_pages.cmake)
+# Man pages compressed and binaries without the compiler's notes, as Debian's
+# tools leave them.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/prepare_staged_files.cmake)
 
 set(KORVEL_SAME_VERSION "(= ${PROJECT_VERSION})")
 

@@ -49,6 +49,15 @@ if(KORVEL_INSTALL_SDK_REFERENCE)
     message(FATAL_ERROR "KORVEL_INSTALL_SDK_REFERENCE needs Doxygen")
   endif()
   add_custom_target(korvel_sdk_reference ALL DEPENDS korvel_sdk_docs)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/sdk/docs/html/ DESTINATION ${KORVEL_SDK_DOCDIR}/reference
+  set(reference_dir ${KORVEL_SDK_DOCDIR}/reference)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/sdk/docs/html/ DESTINATION ${reference_dir}
           COMPONENT development)
+  # Registered with the system's documentation index, in the package only
+  # (its paths are those of the configured prefix).
+  set(KORVEL_REFERENCE_DIR ${CMAKE_INSTALL_PREFIX}/${reference_dir})
+  configure_file(cmake/debian/reference.doc-base.in ${CMAKE_BINARY_DIR}/debian/reference.doc-base
+                 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/reference.doc-base
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME libkorvel-scan-dev.reference
+          COMPONENT development EXCLUDE_FROM_ALL)
 endif()
