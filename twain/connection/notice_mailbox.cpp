@@ -30,6 +30,8 @@ TBoxes& Boxes() {
   return boxes;
 }
 
+// Device events are refused: the engine has no use for them, and one must
+// not take the place of a transfer notice not yet taken.
 bool IsNotice(twain::TW_UINT16 message) {
   return message == twain::MSG_XFERREADY || message == twain::MSG_CLOSEDSREQ ||
          message == twain::MSG_CLOSEDSOK;

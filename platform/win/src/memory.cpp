@@ -66,6 +66,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   const auto address = reinterpret_cast<uintptr_t>(block.data.get());
   Table& t = table();
   std::lock_guard lock(t.mutex);
+  // Ids carry a tag in their low bits, where the allocator's addresses (aligned
+  // for every type) have zeros, so the two never meet.
   const uintptr_t id = fixed ? address : t.ids.Next();
   // The allocator handed out an address still in the table: that block was
   // freed with free() by a peer that takes handles for pointers, so its
