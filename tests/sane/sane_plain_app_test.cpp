@@ -17,8 +17,12 @@ extern char** environ;
 namespace korvel::test {
 namespace {
 
-class SanePlainAppTest : public SaneSourceTest,
-                         public ::testing::WithParamInterface<const char*> {};
+struct CancelCase {
+  const char* mechanism;
+  const char* scans;  // a hang struck about one in a thousand native and file scans
+};
+
+class SanePlainAppTest : public SaneSourceTest, public ::testing::WithParamInterface<CancelCase> {};
 
 // The program's exit code, or -1 when it had to be killed after `bound`.
 int RunProgram(std::vector<std::string> args, std::chrono::seconds bound) {
@@ -42,16 +46,19 @@ int RunProgram(std::vector<std::string> args, std::chrono::seconds bound) {
 
 TEST_P(SanePlainAppTest, CancelledScansInARowNeverHang) {
   Configure({{"mode", "Color"}, {"resolution", "300.0"}});
-  const int code = RunProgram({KORVEL_PLAIN_TWAIN_APP, fEnv.ManagerPath(), kFirstDevice, GetParam(),
-                               "200", fEnv.WindowsDirectory() + "/scan.bmp"},
-                              std::chrono::seconds(300));
+  const int code =
+      RunProgram({KORVEL_PLAIN_TWAIN_APP, fEnv.ManagerPath(), kFirstDevice, GetParam().mechanism,
+                  GetParam().scans, fEnv.WindowsDirectory() + "/scan.bmp"},
+                 std::chrono::seconds(120));
   EXPECT_EQ(code, 0) << ::testing::PrintToString(ManagerLog());
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, SanePlainAppTest,
-                         ::testing::Values("memory", "native", "file"),
-                         [](const ::testing::TestParamInfo<const char*>& p) {
-                           return std::string(p.param);
+                         ::testing::Values(CancelCase{"memory", "200"},
+                                           CancelCase{"native", "1000"},
+                                           CancelCase{"file", "1000"}),
+                         [](const ::testing::TestParamInfo<CancelCase>& p) {
+                           return std::string(p.param.mechanism);
                          });
 
 }  // namespace
