@@ -13,9 +13,9 @@
 #include "bench_support.h"
 #include "image/bitmap.h"
 #include "image/io_params.h"
-#include "sources/virtual/device/dib.h"
+#include "sources/kit/page_image.h"
 #include "sources/virtual/device/render.h"
-#include "sources/virtual/device/writers.h"
+#include "sources/virtual/page_rows.h"
 #include "twain/acquisition/acquire.h"
 #include "twain/connection/global_settings.h"
 #include "twain/parameters/twain_params.h"
@@ -94,17 +94,17 @@ void RenderStrips(const vscan::ScanSetup& setup, std::vector<uint8_t>& buffer) {
   }
 }
 
+size_t DibBytes(const vscan::ScanSetup& setup) {
+  const korvel::source::PageRows page = vscan::PageRowsOf(setup);
+  return korvel::source::DibWriter(page).TotalBytes();
+}
+
 void WriteDibBlock(const vscan::ScanSetup& setup) {
-  const size_t size = vscan::DescribeDib(setup).totalSize;
-  HGLOBAL block = GlobalAlloc(GHND, size);
-  auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
-  vscan::WriteDib(setup, std::span<uint8_t>(bytes, size));
-  GlobalUnlock(block);
-  GlobalFree(block);
+  GlobalFree(static_cast<HGLOBAL>(*vscan::ScanDib(korvel::source::EntryPoints{}, setup)));
 }
 
 void WriteBmpFile(const vscan::ScanSetup& setup, const std::string& path) {
-  vscan::WriteImageFile(setup, vscan::FileFormat::bmp, path);
+  vscan::WriteScanFile(setup, twain::TWFF_BMP, path);
   unlink(path.c_str());
 }
 
@@ -149,7 +149,7 @@ void PrintModes(int rounds) {
               rounds);
   std::printf("  one copy of the image into fresh pages: %s (the reference)\n",
               Milliseconds(copy).c_str());
-  const double dib = static_cast<double>(vscan::DescribeDib(setup).totalSize);
+  const double dib = static_cast<double>(DibBytes(setup));
   const double buffers = 2.0 * KVGlobalSettings().TwainTransferBufferSize();
   const double allowed[] = {imageBytes + buffers + kAllowance, imageBytes + dib + kAllowance,
                             imageBytes + kAllowance};

@@ -72,10 +72,8 @@ file(GLOB KORVEL_VIRTUAL_SOURCES CONFIGURE_DEPENDS ${KORVEL_VIRTUAL_DIR}/*.cpp)
 list(REMOVE_ITEM KORVEL_VIRTUAL_SOURCES
   ${KORVEL_VIRTUAL_DIR}/scan_dialog.cpp
   ${KORVEL_VIRTUAL_DIR}/library_folder.cpp)
+# The kit's file writers write BMP only here (KORVEL_BMP_ONLY).
 file(GLOB KORVEL_SOURCE_KIT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/kit/*.cpp)
-# The virtual scanner writes its files itself; the kit's writers need the
-# image libraries this build has none of.
-list(REMOVE_ITEM KORVEL_SOURCE_KIT ${PROJECT_SOURCE_DIR}/sources/kit/image_files.cpp)
 add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES} ${KORVEL_SOURCE_KIT}
   ${KORVEL_VIRTUAL_DIR}/windows/library_folder.cpp
   ${KORVEL_VIRTUAL_DIR}/windows/scan_dialog.cpp

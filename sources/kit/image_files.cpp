@@ -1,8 +1,10 @@
 #include "sources/kit/image_files.h"
 
+#ifndef KORVEL_BMP_ONLY
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
+#endif
 
 #include <bit>
 #include <csetjmp>
@@ -18,13 +20,176 @@ namespace {
 
 using namespace twain;
 
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+// A file written from the start; Close tells whether everything reached it.
+class File {
+ public:
+  explicit File(const std::string& path) : fFile(std::fopen(path.c_str(), "wb")) {}
+  ~File() {
+    if (fFile != nullptr) std::fclose(fFile);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  FILE* get() const { return fFile; }
+  explicit operator bool() const { return fFile != nullptr; }
+  bool Close() {
+    const bool ok = std::fclose(fFile) == 0;
+    fFile = nullptr;
+    return ok;
+  }
 
-File Open(const std::string& path) { return File(std::fopen(path.c_str(), "wb"), &std::fclose); }
+ private:
+  FILE* fFile;
+};
 
-// A row of 8-bit samples for JPEG: 1 bit spread to 0 and 255, 16 bits cut to the high byte.
-void EightBitRow(const CollectedImage& image, const uint8_t* row, uint8_t* out) {
-  const PageShape& s = image.shape;
+std::string CannotCreate(const std::string& path) { return "cannot create " + path; }
+std::string CannotWrite(const std::string& path) { return "cannot write " + path; }
+
+std::optional<std::string> WriteBmp(const PageRows& page, const std::string& path) {
+  const DibWriter dib(page);
+  const size_t fileSize = 14 + dib.TotalBytes();
+  if (fileSize > 0xFFFFFFFFu) return std::string("image too large for BMP");
+  std::vector<uint8_t> head(14 + dib.BitsOffset());
+  head[0] = 'B';
+  head[1] = 'M';
+  const auto size32 = static_cast<uint32_t>(fileSize);
+  const auto bitsOffset = static_cast<uint32_t>(14 + dib.BitsOffset());
+  std::memcpy(head.data() + 2, &size32, 4);
+  std::memcpy(head.data() + 10, &bitsOffset, 4);
+  dib.Head(head.data() + 14);
+  File file(path);
+  if (!file) return CannotCreate(path);
+  bool ok = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size();
+  std::vector<uint8_t> row(dib.Stride());
+  for (int32_t k = 0; ok && k < page.rows; ++k) {
+    dib.Row(k, row.data());
+    ok = std::fwrite(row.data(), 1, row.size(), file.get()) == row.size();
+  }
+  if (!file.Close() || !ok) return CannotWrite(path);
+  return std::nullopt;
+}
+
+#ifndef KORVEL_BMP_ONLY
+bool IsPalette(const PageRows& page) {
+  return page.shape.pixelType == TWPT_PALETTE && page.palette.size() == 256;
+}
+
+std::optional<std::string> WriteTiff(const PageRows& page, const std::string& path) {
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), &TIFFClose);
+  if (!tif) return CannotCreate(path);
+  const PageShape& s = page.shape;
+  TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.width));
+  TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.rows));
+  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(s.depth));
+  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(s.samples));
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
+               s.samples == 3    ? PHOTOMETRIC_RGB
+               : IsPalette(page) ? PHOTOMETRIC_PALETTE
+                                 : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.get(), 0));
+  if (page.dpiX > 0 && page.dpiY > 0) {
+    TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(page.dpiX));
+    TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, static_cast<float>(page.dpiY));
+  }
+  if (IsPalette(page)) {
+    std::vector<uint16_t> map(3 * 256);
+    for (size_t i = 0; i < 256; ++i) {
+      map[i] = static_cast<uint16_t>(page.palette[i].red * 257);
+      map[256 + i] = static_cast<uint16_t>(page.palette[i].green * 257);
+      map[512 + i] = static_cast<uint16_t>(page.palette[i].blue * 257);
+    }
+    TIFFSetField(tif.get(), TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
+  }
+  // 16-bit samples are in host order, as TIFF readers take them.
+  std::vector<uint8_t> row(s.packedBytes);
+  for (int32_t y = 0; y < page.rows; ++y) {
+    page.row(y, ChannelOrder::rgb, row.data());
+    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<uint32_t>(y), 0) != 1) {
+      return CannotWrite(path);
+    }
+  }
+  if (TIFFWriteDirectory(tif.get()) != 1) return CannotWrite(path);
+  return std::nullopt;
+}
+
+void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+int PngColourType(const PageRows& page) {
+  if (page.shape.samples == 3) return PNG_COLOR_TYPE_RGB;
+  return IsPalette(page) ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY;
+}
+
+// libpng and libjpeg report errors by a long jump: the functions that set the
+// jump point hold no object with a destructor, and say only whether all went
+// well. `row` and `palette` are the scratch of one row and 256 colours.
+bool PngBody(FILE* file, const PageRows& page, uint8_t* row, png_color* palette) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  const PageShape& s = page.shape;
+  png_init_io(png, file);
+  const int colourType = PngColourType(page);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(page.rows),
+               s.depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    for (size_t i = 0; i < 256; ++i) {
+      palette[i] = png_color{page.palette[i].red, page.palette[i].green, page.palette[i].blue};
+    }
+    png_set_PLTE(png, info, palette, 256);
+  }
+  if (page.dpiX > 0 && page.dpiY > 0) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(PelsPerMetre(page.dpiX)),
+                 static_cast<png_uint_32>(PelsPerMetre(page.dpiY)), PNG_RESOLUTION_METER);
+  }
+  png_write_info(png, info);
+  // PNG keeps 16-bit samples big-endian; the rows hold them in host order.
+  if (s.depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+  for (int32_t y = 0; y < page.rows; ++y) {
+    page.row(y, ChannelOrder::rgb, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::optional<std::string> WritePng(const PageRows& page, const std::string& path) {
+  File file(path);
+  if (!file) return CannotCreate(path);
+  std::vector<uint8_t> row(page.shape.packedBytes);
+  std::vector<png_color> palette(256);
+  if (!PngBody(file.get(), page, row.data(), palette.data()) || !file.Close()) {
+    return CannotWrite(path);
+  }
+  return std::nullopt;
+}
+
+bool JpegInColour(const PageRows& page) { return page.shape.samples == 3 || IsPalette(page); }
+
+// A row of 8-bit samples for JPEG: 1 bit spread to 0 and 255, 16 bits cut to
+// the high byte, palette indices as their colours.
+void EightBitRow(const PageRows& page, const uint8_t* row, uint8_t* out) {
+  const PageShape& s = page.shape;
+  if (IsPalette(page)) {
+    for (int32_t x = 0; x < s.width; ++x) {
+      const PaletteColour& c = page.palette[row[x]];
+      out[3 * x] = c.red;
+      out[3 * x + 1] = c.green;
+      out[3 * x + 2] = c.blue;
+    }
+    return;
+  }
   const size_t samples = size_t(s.width) * s.samples;
   for (size_t i = 0; i < samples; ++i) {
     if (s.depth == 1) {
@@ -39,91 +204,6 @@ void EightBitRow(const CollectedImage& image, const uint8_t* row, uint8_t* out) 
   }
 }
 
-std::optional<std::string> WriteBmp(const CollectedImage& image, const std::string& path) {
-  const std::vector<uint8_t> dib = DibBytes(image);
-  const int32_t bits = image.shape.BitsPerPixel();
-  const uint32_t colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
-  const uint32_t bitsOffset = 14 + 40 + 4 * colours;
-  uint8_t header[14] = {'B', 'M'};
-  const auto fileSize = static_cast<uint32_t>(14 + dib.size());
-  std::memcpy(header + 2, &fileSize, 4);
-  std::memcpy(header + 10, &bitsOffset, 4);
-  File file = Open(path);
-  if (!file) return "cannot create " + path;
-  if (std::fwrite(header, 1, sizeof header, file.get()) != sizeof header ||
-      std::fwrite(dib.data(), 1, dib.size(), file.get()) != dib.size()) {
-    return "cannot write " + path;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> WriteTiff(const CollectedImage& image, const std::string& path) {
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), &TIFFClose);
-  if (!tif) return "cannot create " + path;
-  const PageShape& s = image.shape;
-  TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.width));
-  TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.rows));
-  TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(s.depth));
-  TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(s.samples));
-  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
-               s.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  if (image.dpiX > 0 && image.dpiY > 0) {
-    TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(image.dpiX));
-    TIFFSetField(tif.get(), TIFFTAG_YRESOLUTION, static_cast<float>(image.dpiY));
-  }
-  std::vector<uint8_t> row(s.packedBytes);
-  for (int32_t y = 0; y < image.rows; ++y) {
-    std::memcpy(row.data(), image.Row(y), row.size());
-    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<uint32_t>(y), 0) < 0) {
-      return "cannot write " + path;
-    }
-  }
-  return std::nullopt;
-}
-
-// libpng and libjpeg report errors by a long jump: the functions that set the
-// jump point hold no object with a destructor, and say only whether all went well.
-bool PngBody(FILE* file, const CollectedImage& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  const PageShape& s = image.shape;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(image.rows),
-               s.depth, s.samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (image.dpiX > 0 && image.dpiY > 0) {
-    png_set_pHYs(png, info, static_cast<png_uint_32>(image.dpiX / 0.0254 + 0.5),
-                 static_cast<png_uint_32>(image.dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
-  }
-  png_write_info(png, info);
-  // PNG keeps 16-bit samples big-endian; the rows hold them in host order.
-  if (s.depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
-  for (int32_t y = 0; y < image.rows; ++y) {
-    png_write_row(png, const_cast<png_bytep>(image.Row(y)));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-std::optional<std::string> WritePng(const CollectedImage& image, const std::string& path) {
-  File file = Open(path);
-  if (!file) return "cannot create " + path;
-  if (!PngBody(file.get(), image)) return "cannot write " + path;
-  return std::nullopt;
-}
-
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
@@ -133,8 +213,8 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-// `scratch` holds one row of 8-bit samples.
-bool JpegBody(FILE* file, const CollectedImage& image, uint8_t* scratch) {
+// `row` holds one row of the page, `scratch` one row of 8-bit samples.
+bool JpegBody(FILE* file, const PageRows& page, uint8_t* row, uint8_t* scratch) {
   jpeg_compress_struct jpeg{};
   JpegError error{};
   jpeg.err = jpeg_std_error(&error.manager);
@@ -143,23 +223,24 @@ bool JpegBody(FILE* file, const CollectedImage& image, uint8_t* scratch) {
     jpeg_destroy_compress(&jpeg);
     return false;
   }
-  const PageShape& s = image.shape;
+  const bool colour = JpegInColour(page);
   jpeg_create_compress(&jpeg);
   jpeg_stdio_dest(&jpeg, file);
-  jpeg.image_width = static_cast<JDIMENSION>(s.width);
-  jpeg.image_height = static_cast<JDIMENSION>(image.rows);
-  jpeg.input_components = s.samples;
-  jpeg.in_color_space = s.samples == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg.image_width = static_cast<JDIMENSION>(page.shape.width);
+  jpeg.image_height = static_cast<JDIMENSION>(page.rows);
+  jpeg.input_components = colour ? 3 : 1;
+  jpeg.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&jpeg);
   jpeg_set_quality(&jpeg, 90, TRUE);
-  if (image.dpiX > 0 && image.dpiY > 0) {
+  if (page.dpiX > 0 && page.dpiY > 0) {
     jpeg.density_unit = 1;
-    jpeg.X_density = static_cast<UINT16>(image.dpiX + 0.5);
-    jpeg.Y_density = static_cast<UINT16>(image.dpiY + 0.5);
+    jpeg.X_density = static_cast<UINT16>(page.dpiX + 0.5);
+    jpeg.Y_density = static_cast<UINT16>(page.dpiY + 0.5);
   }
   jpeg_start_compress(&jpeg, TRUE);
-  for (int32_t y = 0; y < image.rows; ++y) {
-    EightBitRow(image, image.Row(y), scratch);
+  for (int32_t y = 0; y < page.rows; ++y) {
+    page.row(y, ChannelOrder::rgb, row);
+    EightBitRow(page, row, scratch);
     JSAMPROW line = scratch;
     jpeg_write_scanlines(&jpeg, &line, 1);
   }
@@ -168,27 +249,38 @@ bool JpegBody(FILE* file, const CollectedImage& image, uint8_t* scratch) {
   return true;
 }
 
-std::optional<std::string> WriteJpeg(const CollectedImage& image, const std::string& path) {
-  File file = Open(path);
-  if (!file) return "cannot create " + path;
-  std::vector<uint8_t> scratch(size_t(image.shape.width) * image.shape.samples);
-  if (!JpegBody(file.get(), image, scratch.data())) return "cannot write " + path;
+std::optional<std::string> WriteJpeg(const PageRows& page, const std::string& path) {
+  File file(path);
+  if (!file) return CannotCreate(path);
+  std::vector<uint8_t> row(page.shape.packedBytes);
+  std::vector<uint8_t> scratch(size_t(page.shape.width) * (JpegInColour(page) ? 3 : 1));
+  if (!JpegBody(file.get(), page, row.data(), scratch.data()) || !file.Close()) {
+    return CannotWrite(path);
+  }
   return std::nullopt;
 }
+#endif
 
 }  // namespace
 
-std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
+std::optional<std::string> WriteImageFile(const PageRows& page, uint16_t twff,
                                           const std::string& path) {
   switch (twff) {
     case TWFF_BMP:
-      return WriteBmp(image, path);
+      return WriteBmp(page, path);
+#ifdef KORVEL_BMP_ONLY
     case TWFF_TIFF:
-      return WriteTiff(image, path);
     case TWFF_PNG:
-      return WritePng(image, path);
     case TWFF_JFIF:
-      return WriteJpeg(image, path);
+      return std::string("only BMP files are written by this build");
+#else
+    case TWFF_TIFF:
+      return WriteTiff(page, path);
+    case TWFF_PNG:
+      return WritePng(page, path);
+    case TWFF_JFIF:
+      return WriteJpeg(page, path);
+#endif
     default:
       return "unsupported file format " + std::to_string(twff);
   }

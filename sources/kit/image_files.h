@@ -1,7 +1,8 @@
-// Image files of a page for the file transfer: BMP (the DIB with a file
-// header), TIFF (uncompressed; 1 bit as MinIsBlack with 0 as black), PNG
-// (1, 8 and 16-bit grey, 8 and 16-bit colour) and JPEG (quality 90, from
-// the high bytes of 16-bit samples; 1 bit as 8-bit grey).
+// Image files of a page for the file transfer, written row by row: BMP (the
+// DIB with a file header), TIFF (uncompressed; 1 bit as MinIsBlack with 0 as
+// black), PNG (1, 8 and 16-bit grey, 8 and 16-bit colour, palette) and JPEG
+// (quality 90, from the high bytes of 16-bit samples; 1 bit as 8-bit grey,
+// palette as colour). A build without the image libraries writes BMP only.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,11 @@
 namespace korvel::source {
 
 // The error text, or nothing when the file was written.
-std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
+std::optional<std::string> WriteImageFile(const PageRows& page, uint16_t twff,
                                           const std::string& path);
+inline std::optional<std::string> WriteImageFile(const CollectedImage& image, uint16_t twff,
+                                                 const std::string& path) {
+  return WriteImageFile(RowsOf(image), twff, path);
+}
 
 }  // namespace korvel::source

@@ -24,80 +24,94 @@ struct DibHeader {
 #pragma pack(pop)
 static_assert(sizeof(DibHeader) == 40);
 
-struct DibPlan {
-  DibHeader header;
-  uint32_t colours = 0;
-  size_t stride = 0;
-  size_t bitsOffset = 0;
-  size_t total = 0;
-};
-
-int32_t PelsPerMeter(double dpi) { return static_cast<int32_t>(std::lround(dpi / 0.0254)); }
-
-DibPlan Plan(const CollectedImage& image) {
-  DibPlan plan;
-  const int32_t bits = image.shape.BitsPerPixel();
-  plan.header.width = image.shape.width;
-  plan.header.height = image.rows;
-  plan.header.bitCount = static_cast<uint16_t>(bits);
-  plan.header.xPelsPerMeter = PelsPerMeter(image.dpiX);
-  plan.header.yPelsPerMeter = PelsPerMeter(image.dpiY);
-  plan.colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
-  plan.header.clrUsed = plan.colours;
-  plan.stride = (size_t(image.shape.width) * bits + 31) / 32 * 4;
-  plan.header.sizeImage = static_cast<uint32_t>(plan.stride * size_t(image.rows));
-  plan.bitsOffset = sizeof(DibHeader) + 4 * size_t{plan.colours};
-  plan.total = plan.bitsOffset + plan.stride * size_t(image.rows);
-  return plan;
+uint32_t TableColours(const PageShape& shape) {
+  const int32_t bits = shape.BitsPerPixel();
+  return bits == 1 ? 2 : bits == 8 ? 256 : 0;
 }
 
-void WriteDib(const CollectedImage& image, const DibPlan& plan, uint8_t* out) {
-  std::memcpy(out, &plan.header, sizeof plan.header);
-  uint8_t* table = out + sizeof plan.header;
-  for (uint32_t i = 0; i < plan.colours; ++i) {
-    const auto level = static_cast<uint8_t>(plan.colours == 2 ? i * 255 : i);
-    const uint8_t entry[4] = {level, level, level, 0};
-    std::memcpy(table + 4 * i, entry, 4);
+// Exchanges the first and third sample of each colour pixel.
+void CopyAsBgr(const PageShape& shape, const uint8_t* from, uint8_t* to) {
+  if (shape.samples != 3) {
+    std::memcpy(to, from, shape.packedBytes);
+    return;
   }
-  const int32_t samples = image.shape.samples;
-  const size_t sampleBytes = image.shape.depth == 16 ? 2 : 1;
-  for (int32_t y = 0; y < image.rows; ++y) {
-    const uint8_t* from = image.Row(y);
-    uint8_t* to = out + plan.bitsOffset + plan.stride * size_t(image.rows - 1 - y);
-    if (samples == 1) {
-      std::memcpy(to, from, image.shape.packedBytes);
-      continue;
-    }
-    const size_t pixelBytes = 3 * sampleBytes;
-    for (int32_t x = 0; x < image.shape.width; ++x) {
-      const uint8_t* px = from + size_t(x) * pixelBytes;
-      uint8_t* dest = to + size_t(x) * pixelBytes;
-      std::memcpy(dest, px + 2 * sampleBytes, sampleBytes);
-      std::memcpy(dest + sampleBytes, px + sampleBytes, sampleBytes);
-      std::memcpy(dest + 2 * sampleBytes, px, sampleBytes);
-    }
+  const size_t sampleBytes = shape.depth == 16 ? 2 : 1;
+  const size_t pixelBytes = 3 * sampleBytes;
+  for (int32_t x = 0; x < shape.width; ++x) {
+    const uint8_t* px = from + size_t(x) * pixelBytes;
+    uint8_t* dest = to + size_t(x) * pixelBytes;
+    std::memcpy(dest, px + 2 * sampleBytes, sampleBytes);
+    std::memcpy(dest + sampleBytes, px + sampleBytes, sampleBytes);
+    std::memcpy(dest + 2 * sampleBytes, px, sampleBytes);
   }
 }
 
 }  // namespace
 
+int32_t PelsPerMetre(double dpi) { return static_cast<int32_t>(std::lround(dpi * 10000 / 254)); }
+
 bool DpiFits(double dpi) { return std::isfinite(dpi) && dpi >= 0 && dpi <= kMaxDpi; }
 
-twain::TW_HANDLE BuildDib(const EntryPoints& memory, const CollectedImage& image) {
-  const DibPlan plan = Plan(image);
-  HandedBlock block(memory, plan.total);
-  {
-    const BlockLock lock(memory, block.Handle(), plan.total);
-    WriteDib(image, plan, lock.Bytes().data());
-  }
-  return block.Release();
+PageRows RowsOf(const CollectedImage& image) {
+  PageRows page;
+  page.shape = image.shape;
+  page.rows = image.rows;
+  page.dpiX = image.dpiX;
+  page.dpiY = image.dpiY;
+  page.row = [&image](int32_t y, ChannelOrder order, uint8_t* out) {
+    if (order == ChannelOrder::bgr) {
+      CopyAsBgr(image.shape, image.Row(y), out);
+    } else {
+      std::memcpy(out, image.Row(y), image.shape.packedBytes);
+    }
+  };
+  return page;
 }
 
-std::vector<uint8_t> DibBytes(const CollectedImage& image) {
-  const DibPlan plan = Plan(image);
-  std::vector<uint8_t> bytes(plan.total);
-  WriteDib(image, plan, bytes.data());
-  return bytes;
+DibWriter::DibWriter(const PageRows& page)
+    : fPage(page),
+      fStride((size_t(page.shape.width) * page.shape.BitsPerPixel() + 31) / 32 * 4),
+      fBitsOffset(sizeof(DibHeader) + 4 * size_t{TableColours(page.shape)}) {}
+
+void DibWriter::Head(uint8_t* out) const {
+  DibHeader header;
+  header.width = fPage.shape.width;
+  header.height = fPage.rows;
+  header.bitCount = static_cast<uint16_t>(fPage.shape.BitsPerPixel());
+  header.sizeImage = static_cast<uint32_t>(fStride * size_t(fPage.rows));
+  header.xPelsPerMeter = PelsPerMetre(fPage.dpiX);
+  header.yPelsPerMeter = PelsPerMetre(fPage.dpiY);
+  const uint32_t colours = TableColours(fPage.shape);
+  header.clrUsed = colours;
+  std::memcpy(out, &header, sizeof header);
+  uint8_t* table = out + sizeof header;
+  const bool palette =
+      fPage.shape.pixelType == twain::TWPT_PALETTE && fPage.palette.size() >= colours;
+  for (uint32_t i = 0; i < colours; ++i) {
+    const auto level = static_cast<uint8_t>(colours == 2 ? i * 255 : i);
+    const PaletteColour c = palette ? fPage.palette[i] : PaletteColour{level, level, level};
+    const uint8_t entry[4] = {c.blue, c.green, c.red, 0};
+    std::memcpy(table + 4 * i, entry, 4);
+  }
+}
+
+void DibWriter::Row(int32_t k, uint8_t* out) const {
+  const uint32_t bytes = fPage.shape.packedBytes;
+  fPage.row(fPage.rows - 1 - k, ChannelOrder::bgr, out);
+  std::memset(out + bytes, 0, fStride - bytes);
+}
+
+twain::TW_HANDLE BuildDib(const EntryPoints& memory, const PageRows& page) {
+  const DibWriter dib(page);
+  HandedBlock block(memory, dib.TotalBytes());
+  {
+    const BlockLock lock(memory, block.Handle(), dib.TotalBytes());
+    uint8_t* out = lock.Bytes().data();
+    dib.Head(out);
+    for (int32_t k = 0; k < page.rows; ++k)
+      dib.Row(k, out + dib.BitsOffset() + dib.Stride() * size_t(k));
+  }
+  return block.Release();
 }
 
 }  // namespace korvel::source

@@ -1,8 +1,10 @@
-// A whole page in memory, for the transfers that need it whole (native DIB
-// and image files): packed rows top-down in the memory-transfer layout.
+// The rows of a page for the transfers that need it whole (native DIB and
+// image files): packed rows top-down in the memory-transfer layout, given by
+// the driver on demand or kept whole in memory.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "sources/kit/entry_points.h"
@@ -17,7 +19,7 @@ struct PageShape {
   uint32_t packedBytes = 0;  // bytes the pixels of one row need
   int32_t depth = 8;         // bits per sample: 1, 8 or 16
   int32_t samples = 1;       // per pixel: 1 grey, 3 colour
-  uint16_t pixelType = 0;    // TWPT_BW, TWPT_GRAY or TWPT_RGB
+  uint16_t pixelType = 0;    // TWPT_BW, TWPT_GRAY, TWPT_RGB or TWPT_PALETTE (8-bit indices)
 
   int32_t BitsPerPixel() const { return depth * samples; }
 };
@@ -32,18 +34,63 @@ struct CollectedImage {
   const uint8_t* Row(int32_t y) const { return store.Row(static_cast<size_t>(y)); }
 };
 
+// Sample order of colour rows: TWAIN's, or the DIB's.
+enum class ChannelOrder { rgb, bgr };
+
+struct PaletteColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+
+// A page whose rows its driver writes when a transfer asks for them, in any
+// order of rows.
+struct PageRows {
+  PageShape shape;
+  int32_t rows = 0;
+  double dpiX = 0;  // 0: not known
+  double dpiY = 0;
+  std::vector<PaletteColour> palette;  // the 256 colours of TWPT_PALETTE's indices
+  // Writes row `y` (0 at the top), shape.packedBytes bytes, into `out`.
+  std::function<void(int32_t y, ChannelOrder order, uint8_t* out)> row;
+};
+
+// The rows of `image`, which must outlive them.
+PageRows RowsOf(const CollectedImage& image);
+
 // Beyond any scanner, and within every file format's field.
 inline constexpr double kMaxDpi = 65535;
 // A resolution an image can carry.
 bool DpiFits(double dpi);
+// Dots per inch as the pixels per metre of DIB, BMP and PNG headers.
+int32_t PelsPerMetre(double dpi);
 
 // A packed DIB in a new block of `memory` (the caller owns it): 1 bit with the
-// table black, white; 8-bit grey with a grey ramp; 16-bit grey as 16 bits per
-// pixel without a table; colour as B, G, R of 8 or 16 bits. Throws
-// std::bad_alloc when the block cannot be had.
-twain::TW_HANDLE BuildDib(const EntryPoints& memory, const CollectedImage& image);
+// table black, white; 8-bit grey with a grey ramp; palette indices with the
+// palette; 16-bit grey as 16 bits per pixel without a table; colour as B, G,
+// R of 8 or 16 bits. Throws std::bad_alloc when the block cannot be had.
+twain::TW_HANDLE BuildDib(const EntryPoints& memory, const PageRows& page);
+inline twain::TW_HANDLE BuildDib(const EntryPoints& memory, const CollectedImage& image) {
+  return BuildDib(memory, RowsOf(image));
+}
 
-// The DIB's bytes as BuildDib lays them out, for a BMP file.
-std::vector<uint8_t> DibBytes(const CollectedImage& image);
+// The DIB as BuildDib lays it out, in parts for a BMP file: the header with
+// its colour table, and the rows bottom-up, each padded to the row stride.
+class DibWriter {
+ public:
+  explicit DibWriter(const PageRows& page);
+  size_t TotalBytes() const { return fBitsOffset + fStride * size_t(fPage.rows); }
+  size_t BitsOffset() const { return fBitsOffset; }
+  size_t Stride() const { return fStride; }
+  // The header and the table: BitsOffset bytes.
+  void Head(uint8_t* out) const;
+  // The k-th row of the DIB (the page's row rows - 1 - k): Stride bytes.
+  void Row(int32_t k, uint8_t* out) const;
+
+ private:
+  const PageRows& fPage;
+  size_t fStride;
+  size_t fBitsOffset;
+};
 
 }  // namespace korvel::source

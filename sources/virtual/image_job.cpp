@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "sources/kit/file_formats.h"
 #include "sources/kit/strip_buffer.h"
-#include "sources/virtual/device/dib.h"
-#include "sources/virtual/device/writers.h"
+#include "sources/virtual/page_rows.h"
 
 namespace vscan {
 namespace {
@@ -205,7 +205,6 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& l
   if (access.Bytes().empty()) return Reply::Failure(TWCC_BADVALUE);
   if (const Reply stop = Interruption(); stop.rc != TWRC_SUCCESS) {
     if (stop.rc == TWRC_CANCEL) fFinished = true;
-    fStarted = true;
     return stop;
   }
   Reply reply = Reply::Success();
@@ -220,7 +219,6 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& l
                                       : WritePackedStrip(access.Bytes(), xfer);
     if (reply.rc != TWRC_SUCCESS) return reply;
   }
-  fStarted = true;
   xfer.YOffset += fRowBase;
   line.Add("out.rows", xfer.Rows);
   line.Add("out.yoffset", xfer.YOffset);
@@ -229,34 +227,27 @@ Reply ImageJob::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes& l
 }
 
 Reply ImageJob::Native(TW_HANDLE& handle) {
-  fStarted = true;
   if (fProfile.cancelAtRow >= 0 && fProfile.cancelAtRow < fLength) {
     fFinished = true;
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
-  const DibLayout layout = DescribeDib(fSetup);
-  korvel::source::HandedBlock block(fMemory, layout.totalSize);
-  {
-    const korvel::source::BlockLock lock(fMemory, block.Handle(), layout.totalSize);
-    if (!WriteDib(fSetup, lock.Bytes())) return Reply::Failure(TWCC_BUMMER);
-  }
-  handle = block.Release();
+  const std::optional<TW_HANDLE> dib = ScanDib(fMemory, fSetup);
+  if (!dib) return Reply::Failure(TWCC_BUMMER);
+  handle = *dib;
   fRowsDelivered = fLength;
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);
 }
 
 Reply ImageJob::File(const std::string& path, uint16_t format) {
-  fStarted = true;
   if (fProfile.cancelAtRow >= 0 && fProfile.cancelAtRow < fLength) {
     fFinished = true;
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
-  const std::optional<FileFormat> fileFormat = FileFormatFromTwain(format);
-  if (!fileFormat) return Reply::Failure(TWCC_BADVALUE);
-  if (WriteImageFile(fSetup, *fileFormat, path)) return Reply::Failure(TWCC_FILEWRITEERROR);
+  if (!korvel::source::IsFileFormat(format)) return Reply::Failure(TWCC_BADVALUE);
+  if (WriteScanFile(fSetup, format, path)) return Reply::Failure(TWCC_FILEWRITEERROR);
   fRowsDelivered = fLength;
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);

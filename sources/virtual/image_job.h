@@ -45,7 +45,6 @@ class ImageJob final : public korvel::source::Image {
   Reply Native(twain::TW_HANDLE& handle) override;
   Reply File(const std::string& path, uint16_t format) override;
 
-  bool Started() const { return fStarted; }
   bool Finished() const override { return fFinished; }
   int32_t RowsSent() const override { return fRowsDelivered; }
   int32_t Lines() const override { return fProfile.unknownLength ? -1 : fLength; }
@@ -77,7 +76,6 @@ class ImageJob final : public korvel::source::Image {
   int32_t fNextCol = 0;
   int32_t fBandRows = 0;
   int32_t fRowsDelivered = 0;
-  bool fStarted = false;
   bool fFinished = false;
   std::vector<uint8_t> fScratchRow;  // one row, for packing
 };

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sources/kit/file_formats.h"
 #include "sources/virtual/custom_data.h"
-#include "sources/virtual/device/writers.h"
 #include "sources/virtual/units.h"
 
 namespace vscan {
@@ -79,7 +79,7 @@ korvel::source::FileSetup OpenDevice::DefaultFile() const {
 bool OpenDevice::TakeFile(const korvel::source::FileSetup& file) {
   const bool offered =
       std::ranges::find(fProfile.fileFormats, file.format) != fProfile.fileFormats.end();
-  if (!offered || !FileFormatFromTwain(file.format)) return false;
+  if (!offered || !korvel::source::IsFileFormat(file.format)) return false;
   fSettings.fileName = file.name;
   fSettings.fileFormat = file.format;
   return true;

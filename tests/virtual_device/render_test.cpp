@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "sources/virtual/device/dib.h"
 #include "sources/virtual/device/expect.h"
+#include "sources/virtual/page_rows.h"
+#include "win/memory.h"
 
 namespace vscan {
 namespace {
@@ -144,13 +145,43 @@ TEST(PackBits, RoundTripsRunsAndLiterals) {
   EXPECT_EQ(UnpackBits(PackBits(row), row.size()), row);
 }
 
+// The native transfer's DIB of the scan, in the platform's global memory.
+std::vector<uint8_t> DibOf(const ScanSetup& s) {
+  const auto handle = static_cast<HGLOBAL>(ScanDib(korvel::source::EntryPoints{}, s).value());
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(handle));
+  std::vector<uint8_t> dib(bytes, bytes + GlobalSize(handle));
+  GlobalUnlock(handle);
+  GlobalFree(handle);
+  return dib;
+}
+
+struct DibHeader {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+};
+static_assert(sizeof(DibHeader) == 40);
+
+struct DibColour {
+  uint8_t blue;
+  uint8_t green;
+  uint8_t red;
+  uint8_t reserved;
+};
+
 TEST(Dib, HeaderTableAndBottomUpRows) {
   for (const Kind& k : kKinds) {
     const ScanSetup s = MakeScan(k.pixelType, k.bits);
     const ExpectedImage e = ExpectedScan(s);
-    const DibLayout layout = DescribeDib(s);
-    std::vector<uint8_t> dib(layout.totalSize);
-    ASSERT_TRUE(WriteDib(s, dib));
+    const std::vector<uint8_t> dib = DibOf(s);
     DibHeader h;
     std::memcpy(&h, dib.data(), sizeof h);
     EXPECT_EQ(h.biSize, 40u);
@@ -158,11 +189,13 @@ TEST(Dib, HeaderTableAndBottomUpRows) {
     EXPECT_EQ(h.biHeight, e.height);
     EXPECT_EQ(h.biBitCount, k.bits);
     EXPECT_EQ(h.biXPelsPerMeter, 1969);  // 50 dpi
-    EXPECT_EQ(layout.rowStride % 4, 0u);
-    EXPECT_EQ(layout.bitsOffset, 40u + 4u * h.biClrUsed);
-    const uint8_t* bits = dib.data() + layout.bitsOffset;
+    const size_t stride = (static_cast<size_t>(e.width) * k.bits + 31) / 32 * 4;
+    const size_t bitsOffset = 40u + 4u * h.biClrUsed;
+    EXPECT_EQ(h.biSizeImage, stride * static_cast<size_t>(e.height));
+    ASSERT_EQ(dib.size(), bitsOffset + h.biSizeImage);
+    const uint8_t* bits = dib.data() + bitsOffset;
     for (int32_t y = 0; y < e.height; ++y) {
-      const uint8_t* got = bits + static_cast<size_t>(e.height - 1 - y) * layout.rowStride;
+      const uint8_t* got = bits + static_cast<size_t>(e.height - 1 - y) * stride;
       const uint8_t* want = e.Row(y);
       for (int32_t x = 0; x < e.width; ++x) {
         switch (k.bits) {
@@ -179,6 +212,7 @@ TEST(Dib, HeaderTableAndBottomUpRows) {
             break;
         }
       }
+      for (size_t pad = e.rowBytes; pad < stride; ++pad) ASSERT_EQ(got[pad], 0) << "row " << y;
     }
     if (k.bits == 1) {
       const DibColour* table = reinterpret_cast<const DibColour*>(dib.data() + 40);
@@ -188,11 +222,12 @@ TEST(Dib, HeaderTableAndBottomUpRows) {
     if (k.pixelType == twain::TWPT_PALETTE) {
       const DibColour* table = reinterpret_cast<const DibColour*>(dib.data() + 40);
       EXPECT_EQ(table[0x1C].green, 255);
+      EXPECT_EQ(table[0x1C].red, 0);
     }
   }
-  const ScanSetup s = MakeScan(twain::TWPT_GRAY, 8);
-  std::vector<uint8_t> small(DescribeDib(s).totalSize - 1);
-  EXPECT_FALSE(WriteDib(s, small));
+  ScanSetup bad = MakeScan(twain::TWPT_GRAY, 8);
+  bad.bitsPerPixel = 32;
+  EXPECT_FALSE(ScanDib(korvel::source::EntryPoints{}, bad));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Image files of a scan read back hold the expected pixels.
-#include "sources/virtual/device/writers.h"
-
+// Image files of a scan, the kit's writers fed by the scanner's rows, read
+// back hold the expected pixels.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -11,6 +10,7 @@
 #include <filesystem>
 
 #include "sources/virtual/device/expect.h"
+#include "sources/virtual/page_rows.h"
 
 namespace vscan {
 namespace {
@@ -76,11 +76,11 @@ TEST_F(Writers, BmpAndPngReadBackAsTheScan) {
   for (const Kind& k : kKinds) {
     const ScanSetup s = MakeScan(k);
     const ExpectedImage e = ExpectedScan(s);
-    std::vector<FileFormat> formats{FileFormat::png};
-    if (k.bits == 8 || k.bits == 24) formats.push_back(FileFormat::bmp);
-    for (FileFormat format : formats) {
+    std::vector<uint16_t> formats{twain::TWFF_PNG};
+    if (k.bits == 8 || k.bits == 24) formats.push_back(twain::TWFF_BMP);
+    for (uint16_t format : formats) {
       const std::string path = Path("scan");
-      ASSERT_FALSE(WriteImageFile(s, format, path));
+      ASSERT_FALSE(WriteScanFile(s, format, path));
       const auto loaded = LoadGlassImage(path, Fixed{});
       ASSERT_TRUE(loaded) << loaded.error();
       const GlassImage& image = *loaded.value();
@@ -94,7 +94,7 @@ TEST_F(Writers, BmpAndPngReadBackAsTheScan) {
           const int64_t px = (2 * x + 1) * (int64_t{65536} / 120);
           const int64_t py = (2 * y + 1) * (int64_t{65536} / 80);
           ASSERT_EQ(image.At(px, py), Widened(s, e, x, y))
-              << k.bits << " bits, format " << static_cast<int>(format) << " at " << x << ", " << y;
+              << k.bits << " bits, format " << format << " at " << x << ", " << y;
         }
       }
     }
@@ -106,7 +106,7 @@ TEST_F(Writers, TiffHoldsTheDeliveredRows) {
     const ScanSetup s = MakeScan(k);
     const ExpectedImage e = ExpectedScan(s);
     const std::string path = Path("scan.tif");
-    ASSERT_FALSE(WriteImageFile(s, FileFormat::tiff, path));
+    ASSERT_FALSE(WriteScanFile(s, twain::TWFF_TIFF, path));
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tiff, nullptr);
     uint32_t width = 0;
@@ -141,7 +141,7 @@ TEST_F(Writers, JpegIsCloseToTheScan) {
     const ScanSetup s = MakeScan(k);
     const ExpectedImage e = ExpectedScan(s);
     const std::string path = Path("scan.jpg");
-    ASSERT_FALSE(WriteImageFile(s, FileFormat::jpeg, path));
+    ASSERT_FALSE(WriteScanFile(s, twain::TWFF_JFIF, path));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     jpeg_decompress_struct info{};
@@ -174,15 +174,14 @@ TEST_F(Writers, JpegIsCloseToTheScan) {
 }
 
 TEST_F(Writers, FormatsAndFailures) {
-  EXPECT_EQ(FileFormatFromTwain(twain::TWFF_TIFF), FileFormat::tiff);
-  EXPECT_EQ(FileFormatFromTwain(twain::TWFF_JFIF), FileFormat::jpeg);
-  EXPECT_FALSE(FileFormatFromTwain(twain::TWFF_PICT));
   const ScanSetup s = MakeScan(kKinds[3]);
-  EXPECT_EQ(WriteImageFile(s, FileFormat::bmp, Path("no/such/dir.bmp")).value_or(""),
+  EXPECT_TRUE(WriteScanFile(s, twain::TWFF_PICT, Path("scan.pict")));
+  EXPECT_EQ(WriteScanFile(s, twain::TWFF_BMP, Path("no/such/dir.bmp")).value_or(""),
             "cannot create " + Path("no/such/dir.bmp"));
   ScanSetup bad = s;
   bad.bitsPerPixel = 32;
-  EXPECT_TRUE(WriteImageFile(bad, FileFormat::png, Path("bad.png")));
+  EXPECT_TRUE(WriteScanFile(bad, twain::TWFF_PNG, Path("bad.png")));
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.png")));
 }
 
 }  // namespace
