@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sources/kit/file_formats.h"
+#include "sources/kit/memory_strip.h"
 #include "sources/kit/strip_buffer.h"
 #include "sources/virtual/page_rows.h"
 
@@ -135,34 +136,29 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
   const Plane plane = CurrentPlane();
   const int32_t tile = fProfile.stripColumns > 0 ? std::min(fProfile.stripColumns, fWidth) : fWidth;
   const int32_t cols = std::min(tile, fWidth - fNextCol);
-  const uint32_t bytesPerRow = AlignedRowBytes(fSetup, cols, plane, kRowAlignment);
   if (fNextCol == 0) {
     const uint32_t bandRowBytes = AlignedRowBytes(fSetup, tile, plane, kRowAlignment);
     fBandRows = std::min(RowsPerBuffer(static_cast<uint32_t>(buffer.size()), bandRowBytes),
                          StopRow() - fNextRow);
   }
-  const int32_t rows = fBandRows;
-  if (rows <= 0 || static_cast<uint64_t>(rows) * bytesPerRow > buffer.size()) {
-    return Reply::Failure(TWCC_BADVALUE);
-  }
-  const Strip strip{fNextCol, cols, fNextRow, rows};
-  if (!RenderStrip(fRenderer, strip, RowLayout{bytesPerRow, plane}, buffer)) {
-    return Reply::Failure(TWCC_BUMMER);
-  }
-  if (fVanilla) {
-    const uint32_t dataBytes = StripRowBytes(fSetup, cols, plane);
-    for (int32_t r = 0; r < rows; ++r)
-      InvertPixels(buffer.subspan(r * size_t{bytesPerRow}, dataBytes), cols);
-  }
-  xfer.Compression = TWCP_NONE;
-  xfer.BytesPerRow = bytesPerRow;
-  xfer.Columns = static_cast<TW_UINT32>(cols);
-  xfer.Rows = static_cast<TW_UINT32>(rows);
-  xfer.XOffset = static_cast<TW_UINT32>(fNextCol);
-  xfer.YOffset = static_cast<TW_UINT32>(fNextRow);
-  xfer.BytesWritten = static_cast<TW_UINT32>(rows * bytesPerRow);
-  Advance(cols, rows);
-  return Reply::Success();
+  const korvel::source::StripRows strip{fNextCol,
+                                        cols,
+                                        fNextRow,
+                                        fBandRows,
+                                        StripRowBytes(fSetup, cols, plane),
+                                        AlignedRowBytes(fSetup, cols, plane, kRowAlignment)};
+  const auto row = [&](int32_t y, uint8_t* out) {
+    const std::span<uint8_t> bytes(out, strip.rowBytes);
+    if (!RenderStrip(fRenderer, Strip{fNextCol, cols, y, 1}, RowLayout{strip.rowBytes, plane},
+                     bytes)) {
+      return false;
+    }
+    if (fVanilla) InvertPixels(bytes, cols);
+    return true;
+  };
+  const Reply reply = korvel::source::WriteStrip(buffer, strip, row, xfer);
+  if (reply.rc == TWRC_SUCCESS) Advance(cols, strip.rows);
+  return reply;
 }
 
 Reply ImageJob::WritePackedStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {

@@ -13,6 +13,7 @@
 #include "sources/kit/file_formats.h"
 #include "sources/kit/image_files.h"
 #include "sources/kit/library.h"
+#include "sources/kit/memory_strip.h"
 #include "sources/kit/page_image.h"
 #include "sources/kit/strip_buffer.h"
 
@@ -73,18 +74,17 @@ class Page final : public Image {
     const StripBuffer buffer(fMemory, xfer.Memory);
     const uint32_t rowBytes = fImage.shape.packedBytes;
     const auto fit = static_cast<int32_t>(buffer.Bytes().size() / rowBytes);
-    if (fit == 0) return Reply::Failure(TWCC_BADVALUE);
-    const int32_t rows = std::min(fit, fImage.rows - fSent);
-    for (int32_t r = 0; r < rows; ++r)
-      std::memcpy(buffer.Bytes().data() + size_t(r) * rowBytes, fImage.Row(fSent + r), rowBytes);
-    xfer.Compression = TWCP_NONE;
-    xfer.BytesPerRow = rowBytes;
-    xfer.Columns = static_cast<TW_UINT32>(fImage.shape.width);
-    xfer.Rows = static_cast<TW_UINT32>(rows);
-    xfer.XOffset = 0;
-    xfer.YOffset = static_cast<TW_UINT32>(fSent);
-    xfer.BytesWritten = rows * rowBytes;
-    fSent += rows;
+    const StripRows strip{
+        0, fImage.shape.width, fSent, std::min(fit, fImage.rows - fSent), rowBytes, rowBytes};
+    const Reply reply = WriteStrip(
+        buffer.Bytes(), strip,
+        [this](int32_t y, uint8_t* out) {
+          std::memcpy(out, fImage.Row(y), fImage.shape.packedBytes);
+          return true;
+        },
+        xfer);
+    if (reply.rc != TWRC_SUCCESS) return reply;
+    fSent += strip.rows;
     return Finished() ? Reply::Code(TWRC_XFERDONE) : Reply::Success();
   }
   Reply Native(TW_HANDLE& handle) override {
