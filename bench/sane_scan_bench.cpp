@@ -9,10 +9,15 @@
 // sane_init, sane_open, the options, the scan, the image written to
 // /dev/null, sane_close, sane_exit); the road from KVTW_Acquire to its return
 // (the manager loaded and opened, the sources listed, the source opened with
-// sane_init and sane_open, the capabilities set, the buffered transfer into
+// sane_open, the capabilities set, the buffered transfer into
 // a fresh image, the source and the manager closed). The road keeps the image
 // in memory, which scanimage does not: one copy of the image into fresh pages,
-// measured in the same rounds, is what holding it costs at least.
+// measured in the same rounds, is what holding it costs at least. The SANE
+// source's scanner driver (its worker program, which runs libsane) stays as
+// long as the program keeps it between scans, so the first round starts it
+// with sane_init and the later ones find it running, as the program's
+// consecutive scans do; KORVEL_SANE_WORKER_LINGER_MS=0 in the environment
+// starts it for every acquisition.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -51,6 +56,13 @@ constexpr const char* kTestConf =
 class Road {
  public:
   Road() {
+    // The program's own driver lifetime, not the tests' one driver per session,
+    // unless the environment asked for one.
+    if (fLinger.empty()) {
+      unsetenv("KORVEL_SANE_WORKER_LINGER_MS");
+    } else {
+      setenv("KORVEL_SANE_WORKER_LINGER_MS", fLinger.c_str(), 1);
+    }
     fEnv.UseSaneTestBackend(kTestConf);
     if (!fParams.SelectSourceByName("Noname frontend-tester"))
       Fail("the test device is not listed");
@@ -78,6 +90,11 @@ class Road {
   }
 
  private:
+  // Read before the test environment sets its own.
+  const std::string fLinger = [] {
+    const char* linger = std::getenv("KORVEL_SANE_WORKER_LINGER_MS");
+    return std::string(linger == nullptr ? "" : linger);
+  }();
   korvel::test::TwainTestEnvironment fEnv;
   TKVTwainParams fParams{nullptr};
   TKVBitmap fBitmap;

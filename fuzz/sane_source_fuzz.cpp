@@ -230,7 +230,8 @@ SANE_Status sane_get_select_fd(SANE_Handle, SANE_Int*) { return SANE_STATUS_UNSU
 int LLVMFuzzerInitialize(int*, char***) {
   std::memset(gEndless, 'x', sizeof gEndless);
   SetKVMaxImagePixels(1 << 22);
-  // No listing is kept on disk.
+  // The worker loop ends with each input, and no listing is kept on disk.
+  setenv("KORVEL_SANE_WORKER_LINGER_MS", "0", 1);
   setenv("HOME", "", 1);
   unsetenv("XDG_CACHE_HOME");
   return 0;

@@ -1,6 +1,8 @@
 #include "sources/sane/sane_client.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -112,10 +114,18 @@ class Client {
 
   void Release() {
     std::lock_guard lock(fMutex);
-    if (--fHolds == 0) {
-      Forget();
-      fWorker.reset();
+    if (--fHolds > 0) return;
+    const std::chrono::milliseconds linger = WorkerLinger();
+    if (linger.count() == 0) {
+      End();
+      return;
     }
+    fIdleUntil = std::chrono::steady_clock::now() + linger;
+    if (!fLingering) {
+      fLingering = true;
+      std::thread([this] { Linger(); }).detach();
+    }
+    fIdle.notify_all();
   }
 
   // Asks in turns, so other calls go on while the backends list.
@@ -302,6 +312,25 @@ class Client {
     return true;
   }
 
+  void End() {
+    Forget();
+    fWorker.reset();
+  }
+
+  // Ends the worker once it has had no user for its time; runs for the process.
+  void Linger() {
+    std::unique_lock lock(fMutex);
+    for (;;) {
+      if (fHolds > 0 || !fWorker) {
+        fIdle.wait(lock);
+      } else if (std::chrono::steady_clock::now() >= fIdleUntil) {
+        End();
+      } else {
+        fIdle.wait_until(lock, fIdleUntil);
+      }
+    }
+  }
+
   // What belonged to the worker that goes, with why it went.
   void Forget() {
     if (fWorker && !fWorker->Running()) fStops[fGeneration] = fWorker->Stopped();
@@ -330,6 +359,9 @@ class Client {
   }
 
   std::mutex fMutex;
+  std::condition_variable fIdle;
+  std::chrono::steady_clock::time_point fIdleUntil;
+  bool fLingering = false;
   std::unique_ptr<WorkerProcess> fWorker;
   uint32_t fGeneration = 0;
   int fHolds = 0;

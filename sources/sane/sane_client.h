@@ -1,6 +1,7 @@
 // The calls of libsane the SANE source makes, answered by the worker program
 // that runs libsane and its backends, so this process never loads them. The
-// worker starts with the first hold and ends with the last; one that stops
+// worker starts with the first hold and ends a little after the last
+// (WorkerLinger); one that stops
 // in between is replaced at the next open or listing, and the handles it gave
 // then fail with SANE_STATUS_IO_ERROR. Calls are serialized.
 #pragma once

@@ -64,11 +64,27 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 
 }  // namespace
 
-std::chrono::milliseconds WorkerBound() {
-  const char* text = std::getenv("KORVEL_SANE_WORKER_BOUND_MS");
+namespace {
+
+// A number of milliseconds from the environment, else `fallback`.
+std::chrono::milliseconds Setting(const char* name, long least,
+                                  std::chrono::milliseconds fallback) {
+  const char* text = std::getenv(name);
   char* end = nullptr;
-  const long value = text == nullptr ? 0 : std::strtol(text, &end, 10);
-  return value > 0 && *end == '\0' ? std::chrono::milliseconds(value) : std::chrono::seconds(5);
+  const long value = text == nullptr ? -1 : std::strtol(text, &end, 10);
+  return text != nullptr && end != text && *end == '\0' && value >= least
+             ? std::chrono::milliseconds(value)
+             : fallback;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WorkerBound() {
+  return Setting("KORVEL_SANE_WORKER_BOUND_MS", 1, std::chrono::seconds(5));
+}
+
+std::chrono::milliseconds WorkerLinger() {
+  return Setting("KORVEL_SANE_WORKER_LINGER_MS", 0, std::chrono::seconds(3));
 }
 
 std::unique_ptr<WorkerProcess> WorkerProcess::Start(std::string& error) {

@@ -18,6 +18,10 @@ namespace korvel::saneworker {
 
 // How long cancel, close and exit may take; KORVEL_SANE_WORKER_BOUND_MS sets another.
 std::chrono::milliseconds WorkerBound();
+// How long the worker stays after its last user, for the next one (a listing
+// and the opening that follows, the scans of one sitting);
+// KORVEL_SANE_WORKER_LINGER_MS sets another time, 0 for none.
+std::chrono::milliseconds WorkerLinger();
 
 class WorkerProcess {
  public:

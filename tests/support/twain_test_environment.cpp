@@ -60,6 +60,9 @@ TwainTestEnvironment::TwainTestEnvironment(TwainEnvironmentOptions options)
     SetVariable("SANE_CONFIG_DIR", SaneConfigDirectory());
     // Each ask lists the SANE devices again, so a test sees the backends it configured.
     SetVariable("KORVEL_SANE_FRESH_MS", "0");
+    // And each session of the SANE source starts its scanner driver afresh, with the backends
+    // the test configured.
+    SetVariable("KORVEL_SANE_WORKER_LINGER_MS", "0");
     SetUserSelect("default");
   } catch (...) {
     std::error_code ignored;
