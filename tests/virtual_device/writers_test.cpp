@@ -184,5 +184,18 @@ TEST_F(Writers, FormatsAndFailures) {
   EXPECT_FALSE(std::filesystem::exists(Path("bad.png")));
 }
 
+// A full disk: the bytes the library buffered fail only when the file is
+// closed, and the transfer must not report a file it did not write.
+TEST_F(Writers, AFullDiskIsAWriteFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const ScanSetup s = MakeScan(kKinds[1]);
+  for (const uint16_t format : {twain::TWFF_BMP, twain::TWFF_PNG, twain::TWFF_JFIF}) {
+    EXPECT_EQ(WriteScanFile(s, format, "/dev/full").value_or("written"), "cannot write /dev/full")
+        << "format " << format;
+  }
+  // libtiff writes its header at once, and fails there.
+  EXPECT_TRUE(WriteScanFile(s, twain::TWFF_TIFF, "/dev/full"));
+}
+
 }  // namespace
 }  // namespace vscan
