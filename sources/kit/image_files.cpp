@@ -178,9 +178,10 @@ std::optional<std::string> WritePng(const PageRows& page, const std::string& pat
 bool JpegInColour(const PageRows& page) { return page.shape.samples == 3 || IsPalette(page); }
 
 // A row of 8-bit samples for JPEG: 1 bit spread to 0 and 255, 16 bits cut to
-// the high byte, palette indices as their colours.
-void EightBitRow(const PageRows& page, const uint8_t* row, uint8_t* out) {
+// the high byte, palette indices as their colours; 8-bit rows as they are.
+const uint8_t* EightBitRow(const PageRows& page, const uint8_t* row, uint8_t* out) {
   const PageShape& s = page.shape;
+  const size_t samples = size_t(s.width) * s.samples;
   if (IsPalette(page)) {
     for (int32_t x = 0; x < s.width; ++x) {
       const PaletteColour& c = page.palette[row[x]];
@@ -188,20 +189,18 @@ void EightBitRow(const PageRows& page, const uint8_t* row, uint8_t* out) {
       out[3 * x + 1] = c.green;
       out[3 * x + 2] = c.blue;
     }
-    return;
-  }
-  const size_t samples = size_t(s.width) * s.samples;
-  for (size_t i = 0; i < samples; ++i) {
-    if (s.depth == 1) {
-      out[i] = (row[i / 8] >> (7 - i % 8)) & 1 ? 255 : 0;
-    } else if (s.depth == 16) {
+  } else if (s.depth == 1) {
+    for (size_t i = 0; i < samples; ++i) out[i] = (row[i / 8] >> (7 - i % 8)) & 1 ? 255 : 0;
+  } else if (s.depth == 16) {
+    for (size_t i = 0; i < samples; ++i) {
       uint16_t sample;
       std::memcpy(&sample, row + 2 * i, 2);
       out[i] = static_cast<uint8_t>(sample >> 8);
-    } else {
-      out[i] = row[i];
     }
+  } else {
+    return row;
   }
+  return out;
 }
 
 struct JpegError {
@@ -240,8 +239,7 @@ bool JpegBody(FILE* file, const PageRows& page, uint8_t* row, uint8_t* scratch) 
   jpeg_start_compress(&jpeg, TRUE);
   for (int32_t y = 0; y < page.rows; ++y) {
     page.row(y, ChannelOrder::rgb, row);
-    EightBitRow(page, row, scratch);
-    JSAMPROW line = scratch;
+    auto line = const_cast<JSAMPROW>(EightBitRow(page, row, scratch));
     jpeg_write_scanlines(&jpeg, &line, 1);
   }
   jpeg_finish_compress(&jpeg);
