@@ -175,7 +175,7 @@ class Client {
     for (auto it = fDescriptors.begin(); it != fDescriptors.end();) {
       it = it->first.first == handle ? fDescriptors.erase(it) : std::next(it);
     }
-    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    if (fBufferHandle == handle) EndPage();
     CallFor(handle, Op::close, Fields{}, WorkerBound());
   }
 
@@ -216,7 +216,7 @@ class Client {
 
   SANE_Status Start(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
-    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    if (fBufferHandle == handle) EndPage();
     auto reply = CallFor(handle, Op::start, Fields{}, std::nullopt);
     if (!reply) return SANE_STATUS_IO_ERROR;
     const auto status = static_cast<SANE_Status>(reply->I32());
@@ -238,12 +238,15 @@ class Client {
     return reply->Good() ? status : SANE_STATUS_IO_ERROR;
   }
 
-  // From the shared buffer while it holds rows of this handle, else a fresh fill.
+  // From the shared buffer while it holds rows of this handle, else a fresh
+  // fill. One page reads at a time: the buffer and the worker's reading ahead
+  // serve one device, so another's read waits for that page's end or cancel.
   SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) {
     *length = 0;
     std::lock_guard lock(fMutex);
+    if (fBufferHandle != nullptr && fBufferHandle != handle) return SANE_STATUS_DEVICE_BUSY;
     if (fBufferHandle != handle || fBufferAt == fBufferFill) {
-      fBufferHandle = handle;
+      fBufferHandle = nullptr;
       fBufferAt = fBufferFill = 0;
       Fields request;
       request.U32(static_cast<uint32_t>(fWorker ? fWorker->BufferBytes() : 0));
@@ -257,6 +260,7 @@ class Client {
         return SANE_STATUS_IO_ERROR;
       }
       if (status != SANE_STATUS_GOOD) return status;
+      fBufferHandle = handle;
       fBufferAt = offset;
       fBufferFill = size_t{offset} + filled;
     }
@@ -270,7 +274,7 @@ class Client {
 
   void Cancel(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
-    if (fBufferHandle == handle) fBufferFill = fBufferAt = 0;
+    if (fBufferHandle == handle) EndPage();
     CallFor(handle, Op::cancel, Fields{}, WorkerBound());
   }
 
@@ -312,6 +316,11 @@ class Client {
     return true;
   }
 
+  void EndPage() {
+    fBufferHandle = nullptr;
+    fBufferAt = fBufferFill = 0;
+  }
+
   void End() {
     Forget();
     fWorker.reset();
@@ -335,8 +344,7 @@ class Client {
   void Forget() {
     if (fWorker && !fWorker->Running()) fStops[fGeneration] = fWorker->Stopped();
     fDescriptors.clear();
-    fBufferHandle = nullptr;
-    fBufferAt = fBufferFill = 0;
+    EndPage();
   }
 
   SANE_Status Stopped() {
