@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -183,7 +184,11 @@ void UseDevice(SANE_Handle handle) {
     if (!start.shape) continue;
     ksane::PageScan scanned(handle, *start.shape);
     const ksane::CollectedImage image = ksane::CollectRows(scanned, 300, 300);
-    korvel::source::DibBytes(image);
+    const korvel::source::PageRows rows = korvel::source::RowsOf(image);
+    const korvel::source::DibWriter dib(rows);
+    std::vector<uint8_t> bytes(std::max(dib.BitsOffset(), dib.Stride()));
+    dib.Head(bytes.data());
+    for (int32_t k = 0; k < rows.rows; ++k) dib.Row(k, bytes.data());
     korvel::saneworker::Cancel(handle);
   }
 }
