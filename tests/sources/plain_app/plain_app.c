@@ -5,139 +5,12 @@
 #include <string.h>
 #include <time.h>
 
+#include "twain_records.h"
 #include "win/message.h"
 
-/* The application's own declarations of the records it uses. */
-#pragma pack(push, 2)
-
-typedef struct {
-  uint16_t MajorNum, MinorNum, Language, Country;
-  char Info[34];
-} tw_version;
-
-typedef struct {
-  uint32_t Id;
-  tw_version Version;
-  uint16_t ProtocolMajor, ProtocolMinor;
-  uint32_t SupportedGroups;
-  char Manufacturer[34], ProductFamily[34], ProductName[34];
-} tw_identity;
-
-typedef struct {
-  uint16_t Cap, ConType;
-  void* hContainer;
-} tw_capability;
-
-typedef struct {
-  uint16_t ItemType;
-  uint32_t Item;
-} tw_onevalue;
-
-typedef struct {
-  int16_t Whole;
-  uint16_t Frac;
-} tw_fix32;
-
-typedef struct {
-  tw_fix32 XResolution, YResolution;
-  int32_t ImageWidth, ImageLength;
-  int16_t SamplesPerPixel, BitsPerSample[8], BitsPerPixel;
-  uint16_t Planar;
-  int16_t PixelType;
-  uint16_t Compression;
-} tw_imageinfo;
-
-typedef struct {
-  tw_fix32 Left, Top, Right, Bottom;
-  uint32_t DocumentNumber, PageNumber, FrameNumber;
-} tw_imagelayout;
-
-typedef struct {
-  uint16_t ShowUI, ModalUI;
-  void* hParent;
-} tw_userinterface;
-
-typedef struct {
-  void* pEvent;
-  uint16_t TWMessage;
-} tw_event;
-
-typedef struct {
-  uint16_t Count;
-  uint32_t EOJ;
-} tw_pendingxfers;
-
-typedef struct {
-  uint32_t MinBufSize, MaxBufSize, Preferred;
-} tw_setupmemxfer;
-
-typedef struct {
-  uint16_t Compression;
-  uint32_t BytesPerRow, Columns, Rows, XOffset, YOffset, BytesWritten;
-  uint32_t Flags, Length;
-  void* TheMem;
-} tw_imagememxfer;
-
-typedef struct {
-  char FileName[256];
-  uint16_t Format;
-  int16_t VRefNum;
-} tw_setupfilexfer;
-
-#pragma pack(pop)
-
-typedef uint16_t (*dsm_entry)(tw_identity*, tw_identity*, uint32_t, uint16_t, uint16_t, void*);
-
-enum {
-  DG_CONTROL = 1,
-  DG_IMAGE = 2,
-  DAT_CAPABILITY = 1,
-  DAT_EVENT = 2,
-  DAT_IDENTITY = 3,
-  DAT_PARENT = 4,
-  DAT_PENDINGXFERS = 5,
-  DAT_SETUPMEMXFER = 6,
-  DAT_SETUPFILEXFER = 7,
-  DAT_USERINTERFACE = 9,
-  DAT_IMAGEINFO = 0x101,
-  DAT_IMAGELAYOUT = 0x102,
-  DAT_IMAGEMEMXFER = 0x103,
-  DAT_IMAGENATIVEXFER = 0x104,
-  DAT_IMAGEFILEXFER = 0x105,
-  MSG_GET = 1,
-  MSG_GETFIRST = 4,
-  MSG_GETNEXT = 5,
-  MSG_SET = 6,
-  MSG_RESET = 7,
-  MSG_XFERREADY = 0x101,
-  MSG_OPENDSM = 0x301,
-  MSG_CLOSEDSM = 0x302,
-  MSG_OPENDS = 0x401,
-  MSG_CLOSEDS = 0x402,
-  MSG_DISABLEDS = 0x501,
-  MSG_ENABLEDS = 0x502,
-  MSG_PROCESSEVENT = 0x601,
-  MSG_ENDXFER = 0x701,
-  TWRC_SUCCESS = 0,
-  TWRC_DSEVENT = 4,
-  TWRC_XFERDONE = 6,
-  TWON_ONEVALUE = 5,
-  TWTY_UINT16 = 4,
-  ICAP_PIXELTYPE = 0x101,
-  ICAP_XFERMECH = 0x103,
-  ICAP_BITDEPTH = 0x112b,
-  TWSX_NATIVE = 0,
-  TWSX_FILE = 1,
-  TWSX_MEMORY = 2,
-  TWFF_BMP = 2,
-  TWMF_APPOWNS = 1,
-  TWMF_POINTER = 8,
-  TWMF_HANDLE = 0x10,
-};
-
 struct session {
-  dsm_entry entry;
-  tw_identity app, source;
+  DSMENTRYPROC entry;
+  TW_IDENTITY app, source;
   void* parent;
   struct plain_scan* out;
 };
@@ -152,7 +25,7 @@ static uint16_t to_source(struct session* s, uint32_t dg, uint16_t dat, uint16_t
   return s->entry(&s->app, &s->source, dg, dat, msg, data);
 }
 
-static int32_t fix32(tw_fix32 value) {
+static int32_t fix32(TW_FIX32 value) {
   return (int32_t)(((uint32_t)(uint16_t)value.Whole << 16) | value.Frac);
 }
 
@@ -169,11 +42,11 @@ static int find_source(struct session* s, const char* product) {
 
 /* A ONEVALUE container in the application's own heap: the handle is the pointer. */
 static int set_one(struct session* s, uint16_t cap, uint16_t value) {
-  tw_onevalue* one = calloc(1, sizeof *one);
+  TW_ONEVALUE* one = calloc(1, sizeof *one);
   if (one == NULL) return failed(s, "allocate a container", 0);
   one->ItemType = TWTY_UINT16;
   one->Item = value;
-  tw_capability record = {cap, TWON_ONEVALUE, one};
+  TW_CAPABILITY record = {cap, TWON_ONEVALUE, one};
   const uint16_t rc = to_source(s, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &record);
   free(one);
   return rc == TWRC_SUCCESS ? 1 : failed(s, "set a capability", rc);
@@ -181,11 +54,11 @@ static int set_one(struct session* s, uint16_t cap, uint16_t value) {
 
 /* Reads a capability the source hands over, directly, and frees it. */
 static int current_value(struct session* s, uint16_t cap, uint32_t* value) {
-  tw_capability record = {cap, 0, NULL};
+  TW_CAPABILITY record = {cap, 0, NULL};
   const uint16_t rc = to_source(s, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &record);
   if (rc != TWRC_SUCCESS || record.hContainer == NULL) return failed(s, "get a capability", rc);
   if (record.ConType == TWON_ONEVALUE) {
-    *value = ((const tw_onevalue*)record.hContainer)->Item;
+    *value = ((const TW_ONEVALUE*)record.hContainer)->Item;
   } else {
     /* An enumeration: the current item of UINT16s. */
     const unsigned char* e = record.hContainer;
@@ -208,7 +81,7 @@ static int wait_for_transfer(struct session* s) {
       nanosleep(&pause, NULL);
       continue;
     }
-    tw_event event = {&msg, 0};
+    TW_EVENT event = {&msg, 0};
     const uint16_t rc = to_source(s, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
     if (rc == TWRC_DSEVENT && event.TWMessage == MSG_XFERREADY) return 1;
   }
@@ -242,7 +115,7 @@ static int native_transfer(struct session* s) {
 }
 
 static int memory_transfer(struct session* s, int by_handle) {
-  tw_setupmemxfer setup = {0, 0, 0};
+  TW_SETUPMEMXFER setup = {0, 0, 0};
   uint16_t rc = to_source(s, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
   if (rc != TWRC_SUCCESS) return failed(s, "setup memory transfer", rc);
   const size_t row_bytes = ((size_t)s->out->width * (size_t)s->out->bits_per_pixel + 7) / 8;
@@ -254,11 +127,11 @@ static int memory_transfer(struct session* s, int by_handle) {
     return failed(s, "allocate the buffers", 0);
   }
   do {
-    tw_imagememxfer strip;
+    TW_IMAGEMEMXFER strip;
     memset(&strip, 0xFF, sizeof strip);
-    strip.Flags = TWMF_APPOWNS | (by_handle ? TWMF_HANDLE : TWMF_POINTER);
-    strip.Length = setup.Preferred;
-    strip.TheMem = buffer;
+    strip.Memory.Flags = TWMF_APPOWNS | (by_handle ? TWMF_HANDLE : TWMF_POINTER);
+    strip.Memory.Length = setup.Preferred;
+    strip.Memory.TheMem = buffer;
     rc = to_source(s, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
     if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
     const size_t offset = strip.XOffset * (size_t)s->out->bits_per_pixel / 8;
@@ -278,8 +151,8 @@ static int file_transfer(struct session* s) {
 }
 
 static int describe(struct session* s) {
-  tw_imageinfo info;
-  tw_imagelayout layout;
+  TW_IMAGEINFO info;
+  TW_IMAGELAYOUT layout;
   uint16_t rc = to_source(s, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info);
   if (rc != TWRC_SUCCESS) return failed(s, "image info", rc);
   /* The frame is only read back; a source need not tell it in state 6. */
@@ -310,7 +183,7 @@ static int prepare(struct session* s, uint16_t pixel_type, uint16_t bit_depth, e
   }
   if (current != mechanism) return failed(s, "read the transfer mechanism back", 0);
   if (mode != PLAIN_FILE) return 1;
-  tw_setupfilexfer setup;
+  TW_SETUPFILEXFER setup;
   memset(&setup, 0, sizeof setup);
   strncpy(setup.FileName, file, sizeof setup.FileName - 1);
   setup.Format = TWFF_BMP;
@@ -322,7 +195,7 @@ static int prepare(struct session* s, uint16_t pixel_type, uint16_t bit_depth, e
 static void scan_open_source(struct session* s, uint16_t pixel_type, uint16_t bit_depth,
                              enum plain_mode mode, const char* file) {
   if (!prepare(s, pixel_type, bit_depth, mode, file)) return;
-  tw_userinterface ui = {0, 0, s->parent};
+  TW_USERINTERFACE ui = {0, 0, s->parent};
   const uint16_t rc = to_source(s, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
   if (rc != TWRC_SUCCESS) {
     failed(s, "enable the source", rc);
@@ -336,7 +209,7 @@ static void scan_open_source(struct session* s, uint16_t pixel_type, uint16_t bi
     } else {
       memory_transfer(s, mode == PLAIN_MEMORY_HANDLE);
     }
-    tw_pendingxfers pending = {0, 0};
+    TW_PENDINGXFERS pending = {0, 0};
     to_source(s, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
     if (pending.Count != 0) to_source(s, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
   }

@@ -3,9 +3,6 @@
 // returns, a second ends the program at once; either way no transfer file is
 // left in the temporary folder.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -14,9 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "twain_test_environment.h"
-
-extern char** environ;
 
 namespace korvel::test {
 namespace {
@@ -77,35 +73,32 @@ TEST_P(TransferSignalTest, LeavesNoTransferFile) {
   env.SetVariable("KORVEL_SCRIPTED_SOURCE", (root / "script").string());
   env.SetVariable("TMPDIR", temporary.string());
 
-  pid_t program = 0;
-  char* argv[] = {const_cast<char*>(SCAN_TO_FILE_PROGRAM), nullptr};
-  ASSERT_EQ(posix_spawn(&program, SCAN_TO_FILE_PROGRAM, nullptr, nullptr, argv, environ), 0);
-  int status = 0;
+  ChildProcess program(
+      SCAN_TO_FILE_PROGRAM, {},
+      ChildOptions{{}, (root / "output").string(), (root / "errors").string(), {}, {}});
   bool written = false;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!written && std::chrono::steady_clock::now() < giveUp) {
-    if (waitpid(program, &status, WNOHANG) == program) break;
+  while (!written && std::chrono::steady_clock::now() < giveUp && !program.Ended()) {
     written = HoldsWrittenTransferFile(temporary);
     if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!written) {
-    kill(program, SIGKILL);
-    waitpid(program, &status, 0);
-    FAIL() << "the source wrote no transfer file, status " << status;
+    program.Signal(SIGKILL);
+    FAIL() << "the source wrote no transfer file, " << Describe(program.Wait()) << ": "
+           << ReadFile((root / "errors").string());
   }
-  for (const int signal : c.signals) kill(program, signal);
+  for (const int signal : c.signals) program.Signal(signal);
   // The source goes on only for a program that waits for it.
   if (!c.endsAtOnce) std::ofstream(hold).put('\n');
-  ASSERT_EQ(waitpid(program, &status, 0), program);
+  const ChildExit exit = program.Wait();
 
   EXPECT_TRUE(IsEmpty(temporary)) << "transfer file left";
   if (c.endsAtOnce) {
-    EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM))
-        << "status " << status;
+    EXPECT_TRUE(exit.signalled && (exit.code == SIGINT || exit.code == SIGTERM)) << Describe(exit);
     return;
   }
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal's default action";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + c.signals.front());
+  EXPECT_EQ(exit, (ChildExit{false, 128 + c.signals.front()}))
+      << "not ended by the program itself: " << ReadFile((root / "errors").string());
   const std::vector<std::string> log = env.ManagerLogLines();
   EXPECT_GT(CountOf(log, "\" opened as "), 0u);
   EXPECT_EQ(CountEndingWith(log, " closed"), CountOf(log, "\" opened as "))
