@@ -161,6 +161,24 @@ TEST_F(VirtualFeederTest, AResolutionNotOfferedIsRefusedWithWhatIsOffered) {
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
 }
 
+// A corner on or beyond the edge of the source's area leaves nothing to
+// scan when the side is left to the source.
+TEST_F(VirtualFeederTest, ACornerBeyondTheAreaIsRefusedByItsOption) {
+  AddFeeder("feeder_pages = 1\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-l", "1000"}, "-l 1000 mm is not offered by the source (it offers less than "},
+      {{"-t", "1000", "-x", "10"}, "-t 1000 mm is not offered by the source (it offers less than "},
+  };
+  for (const auto& [corner, refusal] : cases) {
+    std::vector<std::string> arguments{"-d", kFeederDevice, "--source", "ADF", "-o", "page.pnm"};
+    arguments.insert(arguments.end(), corner.begin(), corner.end());
+    const Ran ran = Scan(arguments);
+    EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << ran.err;
+    EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+    EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+  }
+}
+
 TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   AddFeeder("feeder_pages = 1\n");
   std::vector<std::string> arguments{

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "command_line.h"
 #include "exit_codes.h"
@@ -45,6 +46,20 @@ int ListDevices(const InterruptWatch& interrupt) {
   }
 }
 
+std::string Millimetres(double value) {
+  std::ostringstream text;
+  text << value << " mm";
+  return text.str();
+}
+
+// What is left of a side of the source's area beyond `start`; a corner on or
+// beyond its edge leaves nothing to scan.
+double RestOfSide(double whole, double start, const char* corner, const char* side) {
+  if (start < whole) return whole - start;
+  throw korvel::OptionError(corner, Millimetres(start),
+                            "less than " + Millimetres(whole) + ", the " + side + " of its area");
+}
+
 // -l -t -x -y, the ones not given from the source's whole area: the rest of
 // it right of and below the corner.
 std::optional<korvel::Area> ScanArea(const Settings& settings) {
@@ -55,8 +70,8 @@ std::optional<korvel::Area> ScanArea(const Settings& settings) {
         korvel::SourceInfoOf(settings.device.value_or(korvel::DefaultSource()));
     const korvel::SourceCapabilities whole =
         source.Capabilities.value_or(korvel::SourceCapabilities{});
-    area.WidthMm = whole.WidthMm - area.LeftMm;
-    area.HeightMm = whole.HeightMm - area.TopMm;
+    if (!settings.width) area.WidthMm = RestOfSide(whole.WidthMm, area.LeftMm, "-l", "width");
+    if (!settings.height) area.HeightMm = RestOfSide(whole.HeightMm, area.TopMm, "-t", "height");
   }
   area.WidthMm = settings.width.value_or(area.WidthMm);
   area.HeightMm = settings.height.value_or(area.HeightMm);
@@ -130,6 +145,8 @@ int Scan(const Settings& settings, InterruptWatch& interrupt) {
     if (code == kDone && interrupt.Received() != 0) code = Interrupted(interrupt);
     return code;
   } catch (const korvel::DeviceError& error) {
+    return Fail(kUsageOrDeviceError, error.what());
+  } catch (const korvel::OptionError& error) {
     return Fail(kUsageOrDeviceError, error.what());
   } catch (const korvel::WriteError& error) {
     return Fail(kScanError, error.what());
