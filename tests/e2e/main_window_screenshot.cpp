@@ -4,6 +4,8 @@
 // server the picture is taken from the screen, with the window manager's
 // frame around the window.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -37,6 +39,15 @@ int main(int argc, char** argv) {
   // remembers; and nothing remembered there.
   const QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  // The demonstration devices alone, whatever scanners SANE or the standard
+  // TWAIN folder offer on this machine: the preview is the first device's.
+  const QTemporaryDir machine;
+  const QDir folders(machine.path());
+  folders.mkpath("sane");
+  QFile(folders.filePath("sane/dll.conf")).open(QIODevice::WriteOnly);
+  qputenv("SANE_CONFIG_DIR", folders.filePath("sane").toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", folders.filePath("cache").toLocal8Bit());
+  qputenv("KORVEL_DSM_STANDARD_DIR", "");
   TApplication application;
   TForm1& form = StartProgram(application, argc, argv);
 
