@@ -1,13 +1,15 @@
 #include "bench_support.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
-#include <memory>
-#include <new>
+#include <stdexcept>
 
 namespace korvel::bench {
 
@@ -37,6 +39,25 @@ double SecondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+namespace {
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+Timing TimingOf(const std::function<void()>& work) {
+  const double cpu = ProcessCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {wall, ProcessCpuSeconds() - cpu};
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -62,17 +83,39 @@ PeakMemoryGrowth::PeakMemoryGrowth() {
 
 int64_t PeakMemoryGrowth::Bytes() const { return StatusBytes("VmHWM") - fStart; }
 
-void CopyIntoFreshPages(const uint8_t* src, size_t size) {
-  const std::unique_ptr<uint8_t[]> fresh(new uint8_t[size]);
-  std::memcpy(fresh.get(), src, size);
-  // Keeps the copy from being left out as unused.
-  volatile uint8_t last = fresh[size - 1];
-  (void)last;
+Timing ColdCopy(const uint8_t* src, size_t size) {
+  void* fresh = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (fresh == MAP_FAILED) throw std::runtime_error("no memory for the reference copy");
+  const Timing timing = TimingOf([&] {
+    std::memcpy(fresh, src, size);
+    // Keeps the copy from being left out as unused.
+    volatile uint8_t last = static_cast<uint8_t*>(fresh)[size - 1];
+    (void)last;
+  });
+  munmap(fresh, size);
+  return timing;
 }
 
 std::string Milliseconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+  return text;
+}
+
+std::string MillisecondsSpread(const std::vector<double>& seconds) {
+  if (seconds.empty()) return "-";
+  const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f ms (%.1f to %.1f)", Median(seconds) * 1e3, *low * 1e3,
+                *high * 1e3);
+  return text;
+}
+
+std::string RatioSpread(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "-";
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (%.2f to %.2f)", Median(ratios), *low, *high);
   return text;
 }
 

@@ -13,6 +13,19 @@ namespace korvel::bench {
 
 double SecondsOf(const std::function<void()>& work);
 
+// Wall time and the CPU time of all the process's threads (helper threads
+// included) spent on one work.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+Timing TimingOf(const std::function<void()>& work);
+
+// The median of values with their least and greatest: "12.3 ms (11.9 to 14.0)".
+std::string MillisecondsSpread(const std::vector<double>& seconds);
+// "0.42 (0.40 to 0.47)".
+std::string RatioSpread(const std::vector<double>& ratios);
+
 // The median time of each work over `rounds` rounds; in every round each
 // work runs once, in turn.
 std::vector<double> InterleavedMedians(int rounds, const std::vector<std::function<void()>>& works);
@@ -29,9 +42,10 @@ class PeakMemoryGrowth {
   int64_t fStart;
 };
 
-// Copies size bytes from src into newly allocated memory and frees it: the
-// cheapest way to put an image into memory the process did not hold yet.
-void CopyIntoFreshPages(const uint8_t* src, size_t size);
+// The time of one copy of size bytes from src into memory freshly mapped
+// from the system (so every page is taken on first write, as a new image's
+// are); mapping it before and releasing it after are outside the timing.
+Timing ColdCopy(const uint8_t* src, size_t size);
 
 // "12.3 ms", "99.6 MiB".
 std::string Milliseconds(double seconds);

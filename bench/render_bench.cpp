@@ -52,14 +52,18 @@ int main(int argc, char** argv) {
   const ScanSetup colour = A4At600(twain::TWPT_RGB, 24);
   const size_t pageBytes = size_t{RowBytes(colour)} * ScanLength(colour);
   const std::vector<uint8_t> page(pageBytes, 0x5A);
-  const std::vector<double> t = InterleavedMedians(
-      rounds,
-      {[&] { RenderPage(colour, buffer); }, [&] { CopyIntoFreshPages(page.data(), page.size()); }});
-  std::printf("Virtual scanner, 600-dpi A4 RGB page, %d x %d, %s; medians of %d rounds\n",
+  std::vector<double> renders, copies;
+  for (int round = 0; round < rounds; ++round) {
+    renders.push_back(TimingOf([&] { RenderPage(colour, buffer); }).cpu);
+    copies.push_back(ColdCopy(page.data(), page.size()).cpu);
+  }
+  const double t[] = {Median(renders), Median(copies)};
+  std::printf("Virtual scanner, 600-dpi A4 RGB page, %d x %d, %s; CPU medians of %d rounds\n",
               ScanWidth(colour), ScanLength(colour), Mebibytes(pageBytes).c_str(), rounds);
-  std::printf("  rendering            %9s  %.2f GB/s (goal >= 1 GB/s)\n",
-              Milliseconds(t[0]).c_str(), pageBytes / t[0] / 1e9);
-  std::printf("  one copy into fresh pages %4s  (reference)\n", Milliseconds(t[1]).c_str());
+  std::printf("  rendering            %s  %.2f GB/s (goal >= 1 GB/s)\n",
+              MillisecondsSpread(renders).c_str(), pageBytes / t[0] / 1e9);
+  std::printf("  a cold copy into freshly mapped memory %s  (reference)\n",
+              MillisecondsSpread(copies).c_str());
   std::printf("  rendering / copy     %9.2f\n", t[0] / t[1]);
   const double expected = SecondsOf([&] { ExpectedPixelsOfPage(colour, buffer); });
   std::printf("  the expected-pixels function, pixel by pixel: %s, %.1f x the rendering\n",

@@ -141,22 +141,28 @@ int main(int argc, char** argv) {
 
   // Each round scans both ways in turn, so the ratio of a round sees one machine load.
   const std::vector<uint8_t> image(imageBytes, 0x5A);
-  std::vector<double> roadTimes, scanimageTimes, copyTimes, ratios;
+  std::vector<double> roadTimes, roadCpu, scanimageTimes, copyTimes, ratios, aboveCopy;
   for (int round = 0; round < rounds; ++round) {
-    roadTimes.push_back(SecondsOf([&] { road.Acquire(); }));
+    const Timing whole = TimingOf([&] {
+      road.Acquire();
+      road.FreeImage();
+    });
+    roadTimes.push_back(whole.wall);
+    roadCpu.push_back(whole.cpu);
     scanimageTimes.push_back(SecondsOf(RunScanimage));
-    copyTimes.push_back(SecondsOf([&] { CopyIntoFreshPages(image.data(), image.size()); }));
+    copyTimes.push_back(ColdCopy(image.data(), image.size()).wall);
     ratios.push_back(scanimageTimes.back() / roadTimes.back());
+    aboveCopy.push_back((roadTimes.back() - scanimageTimes.back()) / copyTimes.back());
   }
-  const double roadTime = Median(roadTimes), scanimageTime = Median(scanimageTimes);
-  const double copyTime = Median(copyTimes);
-  std::printf("road %s, scanimage %s, one copy into fresh pages %s (medians)\n",
-              Milliseconds(roadTime).c_str(), Milliseconds(scanimageTime).c_str(),
-              Milliseconds(copyTime).c_str());
-  std::printf("throughput: %.2f of scanimage's, median of the rounds (goal >= 0.9)\n",
-              Median(ratios));
-  std::printf("the road's time above scanimage's: %.2f x one copy into fresh pages\n",
-              (roadTime - scanimageTime) / copyTime);
+  std::printf(
+      "road with its image released %s (CPU of the road's threads %s), scanimage %s, "
+      "a cold copy into freshly mapped memory %s; medians (least to greatest)\n",
+      MillisecondsSpread(roadTimes).c_str(), MillisecondsSpread(roadCpu).c_str(),
+      MillisecondsSpread(scanimageTimes).c_str(), MillisecondsSpread(copyTimes).c_str());
+  std::printf("throughput: %s of scanimage's, median of the rounds (goal >= 0.9)\n",
+              RatioSpread(ratios).c_str());
+  std::printf("the road's time above scanimage's: %s x the cold copy\n",
+              RatioSpread(aboveCopy).c_str());
   std::printf("peak memory: %.1f MiB above the image (goal <= 32)\n", peakAboveImage / kMiB);
   return 0;
 }

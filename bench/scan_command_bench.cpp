@@ -46,7 +46,8 @@ const std::vector<std::string> kSaneColour{"--mode", "Color", "--resolution", "3
 
 struct Finished {
   double seconds = 0;
-  double peakBytes = 0;  // the largest resident set of the process and the ones it waited for
+  double cpuSeconds = 0;  // user and system time of all its threads
+  double peakBytes = 0;   // the largest resident set of the process and the ones it waited for
 };
 
 // Runs the program in `folder` (emptied first) to its end.
@@ -79,6 +80,8 @@ Finished Run(const std::string& program, const std::vector<std::string>& argumen
   if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 7))
     Fail(program + " failed, see " + (folder / "stderr.txt").string());
   finished.peakBytes = double(usage.ru_maxrss) * 1024.0;
+  finished.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return finished;
 }
 
@@ -114,18 +117,24 @@ int main(int argc, char** argv) {
   std::printf("%d pages of 2362 x 2362 colour at 300 dpi, %s a page; %d rounds\n", kTestFeederPages,
               Mebibytes(pageBytes).c_str(), rounds);
 
-  std::vector<double> ourTimes, theirTimes, ratios, peaks;
+  std::vector<double> ourTimes, ourCpu, theirTimes, theirCpu, ratios, peaks;
   for (int round = 0; round < rounds; ++round) {
     scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
     peaks.push_back(scan.peakBytes);
     ourTimes.push_back(scan.seconds);
-    theirTimes.push_back(Run("scanimage", theirs, work).seconds);
+    ourCpu.push_back(scan.cpuSeconds);
+    const Finished reference = Run("scanimage", theirs, work);
+    theirTimes.push_back(reference.seconds);
+    theirCpu.push_back(reference.cpuSeconds);
     ratios.push_back(theirTimes.back() / ourTimes.back());
   }
-  std::printf("korvel-scan into one PDF %s, scanimage into PNM files %s (medians)\n",
-              Milliseconds(Median(ourTimes)).c_str(), Milliseconds(Median(theirTimes)).c_str());
-  std::printf("throughput: %.2f of scanimage's, median of the rounds (goal >= 0.9)\n",
-              Median(ratios));
+  std::printf(
+      "korvel-scan into one PDF %s (CPU %s), scanimage into PNM files %s (CPU %s); "
+      "medians (least to greatest)\n",
+      MillisecondsSpread(ourTimes).c_str(), MillisecondsSpread(ourCpu).c_str(),
+      MillisecondsSpread(theirTimes).c_str(), MillisecondsSpread(theirCpu).c_str());
+  std::printf("throughput: %s of scanimage's, median of the rounds (goal >= 0.9)\n",
+              RatioSpread(ratios).c_str());
   std::printf("peak memory: %s, %.1f MiB above one page (goal <= 64)\n",
               Mebibytes(Median(peaks)).c_str(), (Median(peaks) - pageBytes) / kMiB);
 

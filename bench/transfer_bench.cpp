@@ -108,10 +108,10 @@ void WriteBmpFile(const vscan::ScanSetup& setup, const std::string& path) {
   unlink(path.c_str());
 }
 
-struct ModeFigures {
-  double road = 0;
-  double source = 0;
-  double peak = 0;
+// Per round: the road (its image released, as its user releases it), the
+// source's own work, and the engine's share against the reference copy.
+struct ModeRounds {
+  std::vector<double> roadWall, roadCpu, engineWall, engineCpu, wallRatio, cpuRatio, peak;
 };
 
 void PrintModes(int rounds) {
@@ -124,47 +124,65 @@ void PrintModes(int rounds) {
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("korvel-transfer-bench-" + std::to_string(getpid()) + ".bmp"))
                                .string();
-  std::vector<double> copies;
-  std::vector<std::vector<double>> roads(3), sources(3), peaks(3);
+  std::vector<double> copyWall, copyCpu;
+  ModeRounds modes[3];
   for (int round = 0; round < rounds; ++round) {
-    copies.push_back(SecondsOf([&] { CopyIntoFreshPages(image.data(), image.size()); }));
+    const Timing copy = ColdCopy(image.data(), image.size());
+    copyWall.push_back(copy.wall);
+    copyCpu.push_back(copy.cpu);
     for (const Mode mode : {Mode::buffered, Mode::native, Mode::file}) {
-      const auto m = static_cast<size_t>(mode);
+      ModeRounds& m = modes[static_cast<size_t>(mode)];
       road.Set(mode, 600);
       road.FreeImage();
-      const PeakMemoryGrowth growth;
-      roads[m].push_back(SecondsOf([&] { road.Acquire(); }));
-      peaks[m].push_back(static_cast<double>(growth.Bytes()));
-      road.FreeImage();
-      sources[m].push_back(SecondsOf([&] {
+      double peak = 0;
+      const Timing whole = TimingOf([&] {
+        const PeakMemoryGrowth growth;
+        road.Acquire();
+        peak = static_cast<double>(growth.Bytes());
+        road.FreeImage();
+      });
+      const Timing source = TimingOf([&] {
         if (mode == Mode::buffered) RenderStrips(setup, transferBuffer);
         if (mode == Mode::native) WriteDibBlock(setup);
         if (mode == Mode::file) WriteBmpFile(setup, file);
-      }));
+      });
+      m.roadWall.push_back(whole.wall);
+      m.roadCpu.push_back(whole.cpu);
+      m.engineWall.push_back(whole.wall - source.wall);
+      m.engineCpu.push_back(whole.cpu - source.cpu);
+      m.wallRatio.push_back((whole.wall - source.wall) / copy.wall);
+      m.cpuRatio.push_back((whole.cpu - source.cpu) / copy.cpu);
+      m.peak.push_back(peak);
     }
   }
-  const double copy = Median(copies);
-  std::printf("600-dpi A4 RGB, %d x %d, %s; medians of %d interleaved rounds\n",
+  std::printf("600-dpi A4 RGB, %d x %d, %s; medians of %d interleaved rounds (least to greatest)\n",
               vscan::ScanWidth(setup), vscan::ScanLength(setup), Mebibytes(imageBytes).c_str(),
               rounds);
-  std::printf("  one copy of the image into fresh pages: %s (the reference)\n",
-              Milliseconds(copy).c_str());
+  std::printf(
+      "  cold copy of the image into freshly mapped memory (the reference): wall %s, "
+      "CPU %s\n",
+      MillisecondsSpread(copyWall).c_str(), MillisecondsSpread(copyCpu).c_str());
   const double dib = static_cast<double>(DibBytes(setup));
   const double buffers = 2.0 * KVGlobalSettings().TwainTransferBufferSize();
   const double allowed[] = {imageBytes + buffers + kAllowance, imageBytes + dib + kAllowance,
                             imageBytes + kAllowance};
   const char* allowedText[] = {"image + 2 transfer buffers + 32 MiB",
                                "image + source's DIB + 32 MiB", "image + 32 MiB"};
-  for (size_t m = 0; m < 3; ++m) {
-    const ModeFigures f{Median(roads[m]), Median(sources[m]), Median(peaks[m])};
-    const double engine = f.road - f.source;
-    std::printf("  %-8s road %s, source's work %s, engine + manager %s = %.2f x the copy%s\n",
-                kModeNames[m], Milliseconds(f.road).c_str(), Milliseconds(f.source).c_str(),
-                Milliseconds(engine).c_str(), engine / copy, m == 0 ? " (goal <= 1.2)" : "");
+  for (size_t i = 0; i < 3; ++i) {
+    const ModeRounds& m = modes[i];
+    std::printf("  %-8s road with its image released: wall %s, CPU of all threads %s\n",
+                kModeNames[i], MillisecondsSpread(m.roadWall).c_str(),
+                MillisecondsSpread(m.roadCpu).c_str());
+    std::printf(
+        "           engine + manager (road less the source's work): wall %s = %s x the "
+        "copy, CPU %s = %s x the copy's%s\n",
+        MillisecondsSpread(m.engineWall).c_str(), RatioSpread(m.wallRatio).c_str(),
+        MillisecondsSpread(m.engineCpu).c_str(), RatioSpread(m.cpuRatio).c_str(),
+        i == 0 ? " (goal <= 0.6)" : "");
+    const double peak = Median(m.peak);
     std::printf("           peak memory growth %s = %.2f x the image, %s the allowed %s (%s)\n",
-                Mebibytes(f.peak).c_str(), f.peak / imageBytes,
-                f.peak <= allowed[m] ? "within" : "ABOVE", Mebibytes(allowed[m]).c_str(),
-                allowedText[m]);
+                Mebibytes(peak).c_str(), peak / imageBytes, peak <= allowed[i] ? "within" : "ABOVE",
+                Mebibytes(allowed[i]).c_str(), allowedText[i]);
   }
 }
 

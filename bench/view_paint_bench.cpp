@@ -116,12 +116,15 @@ int main(int argc, char** argv) {
   Scene scene;
   app.ProcessMessages();
   volatile uint64_t sink = 0;
-  const std::vector<double> t =
-      InterleavedMedians(rounds, {[&] {
-                                    scene.view.Update();
-                                    scene.Paint();
-                                  },
-                                  [&] { sink = sink + ReadPass(scene.view.Bitmap()); }});
+  std::vector<double> paints, passes, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    paints.push_back(SecondsOf([&] {
+      scene.view.Update();
+      scene.Paint();
+    }));
+    passes.push_back(SecondsOf([&] { sink = sink + ReadPass(scene.view.Bitmap()); }));
+    ratios.push_back(paints.back() / passes.back());
+  }
   std::vector<double> repaints;
   for (int i = 0; i < 5 * rounds; ++i) repaints.push_back(SecondsOf([&] { scene.Paint(); }));
   const TKVBitmap& image = scene.view.Bitmap();
@@ -129,9 +132,10 @@ int main(int argc, char** argv) {
       "A %d x %d RGB image (%s) fitted to a %d x %d view (zoom %.4f); medians of %d rounds\n",
       image.Width(), image.Height(), Mebibytes(double(image.RowLen()) * image.Height()).c_str(),
       kViewWidth, kViewHeight, scene.view.Zoom(), rounds);
-  std::printf("  first paint       %9s\n", Milliseconds(t[0]).c_str());
-  std::printf("  one read pass     %9s  (reference)\n", Milliseconds(t[1]).c_str());
-  std::printf("  first paint / read pass %.2f (goal <= 3)\n", t[0] / t[1]);
+  std::printf("  first paint       %s\n", MillisecondsSpread(paints).c_str());
+  std::printf("  one read pass     %s  (reference)\n", MillisecondsSpread(passes).c_str());
+  std::printf("  first paint / read pass %s (goal <= 2 on one core)\n",
+              RatioSpread(ratios).c_str());
   std::printf("  repaint           %9.3f ms (goal < 1 ms)\n", Median(repaints) * 1e3);
   return 0;
 }
