@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .rows = {{0, 0, 0, 3, 2, 1}, {30, 20, 10, 0, 0, 0}}},
                    {10, 20, 30},
                    {1, 2, 3}},
+        ColourCase{
+            "Rgb24BottomUpOddRows",
+            {.width = 1, .height = 3, .bitCount = 24, .rows = {{3, 2, 1}, {6, 5, 4}, {30, 20, 10}}},
+            {10, 20, 30},
+            {1, 2, 3}},
         ColourCase{"Rgb24TopDown",
                    {.width = 2,
                     .height = -2,
@@ -135,6 +140,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x10, 0x20, 0x30},
                    {0x10, 0x20, 0x30}}),
     [](const auto& p) { return p.param.name; });
+
+// Taking the block gives the image the copy would give, every row and
+// every depth, and frees the handle.
+TEST_P(DibColours, TakenAsTheCopyGivesThem) {
+  const TKVBitmap copied = Import(GetParam().layout);
+  const SIZE_T handles = KorvelGlobalHandleCount();
+  HGLOBAL block = ToGlobal(BuildDib(GetParam().layout)).release();
+  TKVBitmap taken;
+  ImportAndFreeDIB(block, taken);
+  EXPECT_EQ(KorvelGlobalHandleCount(), handles);
+  ASSERT_EQ(taken.PixelFormat(), copied.PixelFormat());
+  ASSERT_EQ(taken.Width(), copied.Width());
+  ASSERT_EQ(taken.Height(), copied.Height());
+  for (int32_t y = 0; y < copied.Height(); ++y) {
+    for (int32_t x = 0; x < copied.Width(); ++x) {
+      EXPECT_EQ(taken.Pixel(x, y), copied.Pixel(x, y)) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
+// A 24-bit DIB's rows stay where the source wrote them; a locked block, which
+// someone else may still read, is copied, and freed all the same.
+TEST(DibImport, TakesTheRowsOfA24BitBlockWithoutACopy) {
+  DibSpec layout{.width = 2, .height = -2, .bitCount = 24};
+  layout.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+  const std::vector<uint8_t> bytes = BuildDib(layout);
+  const size_t bitsStart = bytes.size() - 2 * 8;
+  for (const bool locked : {false, true}) {
+    const SIZE_T handles = KorvelGlobalHandleCount();
+    HGLOBAL block = ToGlobal(bytes).release();
+    const auto* rows = static_cast<const uint8_t*>(GlobalLock(block)) + bitsStart;
+    if (!locked) GlobalUnlock(block);
+    TKVBitmap bmp;
+    ImportAndFreeDIB(block, bmp);
+    EXPECT_EQ(KorvelGlobalHandleCount(), handles);
+    EXPECT_EQ(bmp.Scanline(0) == rows, !locked) << (locked ? "locked" : "unlocked");
+    EXPECT_EQ(bmp.Pixel(1, 1), (TKVRGB{12, 11, 10}));
+  }
+}
 
 struct BadCase {
   const char* name;
@@ -221,6 +265,17 @@ TEST(DibImport, RefusesAFreedHandle) {
   TKVBitmap bmp;
   EXPECT_THROW(ImportDIB(h, bmp), EKVImageError);
   EXPECT_THROW(ImportDIB(nullptr, bmp), EKVImageError);
+}
+
+TEST(DibImport, TakingARefusedDibFreesItsBlock) {
+  std::vector<uint8_t> bytes = BuildDib(Rgb4x4());
+  bytes.pop_back();
+  const SIZE_T handles = KorvelGlobalHandleCount();
+  HGLOBAL block = ToGlobal(bytes).release();
+  TKVBitmap bmp;
+  EXPECT_THROW(ImportAndFreeDIB(block, bmp), EKVImageError);
+  EXPECT_EQ(KorvelGlobalHandleCount(), handles);
+  EXPECT_TRUE(bmp.IsEmpty());
 }
 
 }  // namespace

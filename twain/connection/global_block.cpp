@@ -24,6 +24,10 @@ bool IsPlatforms(HGLOBAL handle) {
 
 }  // namespace
 
+bool TBlockMemory::IsPlatformBlock(HGLOBAL handle) const {
+  return !IsManagers() || IsPlatforms(handle);
+}
+
 HGLOBAL TBlockMemory::Allocate(size_t bytes) const {
   if (!IsManagers()) return GlobalAlloc(GHND, bytes);
   if (bytes > UINT32_MAX) return nullptr;
@@ -83,6 +87,8 @@ TGlobalBlock& TGlobalBlock::operator=(TGlobalBlock&& other) noexcept {
   }
   return *this;
 }
+
+HGLOBAL TGlobalBlock::Release() { return std::exchange(fHandle, nullptr); }
 
 void TGlobalBlock::Free() {
   fMemory.Free(fHandle);

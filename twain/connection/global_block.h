@@ -21,6 +21,8 @@ class TBlockMemory {
   explicit TBlockMemory(const twain::TW_ENTRYPOINT& points);
 
   bool IsManagers() const { return fPoints.Size != 0; }
+  // Whether the platform's table holds the block, to be locked and freed there.
+  bool IsPlatformBlock(HGLOBAL handle) const;
   // Zero-initialised; null on failure.
   HGLOBAL Allocate(size_t bytes) const;
   void Free(HGLOBAL handle) const;
@@ -51,6 +53,8 @@ class TGlobalBlock {
   TGlobalBlock& operator=(const TGlobalBlock&) = delete;
 
   HGLOBAL Handle() const { return fHandle; }
+  // Gives the block to the caller, who frees it from then on.
+  HGLOBAL Release();
   void Free();
 
  private:

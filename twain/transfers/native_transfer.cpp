@@ -36,7 +36,7 @@ void NativeTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& descri
     return;
   }
   KVTW_Log(routine, "TWRC_XFERDONE");
-  const gmem::TGlobalBlock dib(static_cast<HGLOBAL>(handle), grec.Memory);
+  gmem::TGlobalBlock dib(static_cast<HGLOBAL>(handle), grec.Memory);
   // The source holds the image as transferred (state 7) from here on.
   grec.nState = 7;
   grec.transferDone = true;
@@ -46,8 +46,10 @@ void NativeTransfer(TGrec& grec, TImageTransfer& t, const TDescribeAgain& descri
     return;
   }
   if (grec.fBitmap == nullptr) return;
-  if (!grec.Memory.IsManagers()) {
-    ImportDIB(dib.Handle(), *grec.fBitmap);
+  // A block of the platform's memory gives the image its rows where it can:
+  // no second copy in memory.
+  if (grec.Memory.IsPlatformBlock(dib.Handle())) {
+    ImportAndFreeDIB(dib.Release(), *grec.fBitmap);
     return;
   }
   const gmem::TLockedBlock block(dib.Handle(), grec.Memory);

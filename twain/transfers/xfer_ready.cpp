@@ -180,8 +180,9 @@ bool DescribeAndSize(TGrec& grec, TImageTransfer& t, bool& ended) {
   if (image.Width() != width || image.Height() != length || image.PixelFormat() != format) {
     image.Allocate(width, length, format, -1, 255);
   }
-  // Its pages are taken on another core while the source scans.
-  image.CommitAhead();
+  // Its pages are taken on another core while the source scans; a native
+  // transfer's DIB brings rows of its own.
+  if (grec.TransferMode != tmNative) image.CommitAhead();
   KVTW_Log(kInfoRoutine, "end");
   return true;
 }

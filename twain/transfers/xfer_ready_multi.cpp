@@ -67,8 +67,9 @@ bool DescribeAndCreate(TGrec& grec, TImageTransfer& t, TCurrentImage& image, boo
   TKVBitmap& created = image.CreateNew();
   created.Allocate(t.info.ImageWidth, t.info.ImageLength,
                    korvel::engine::DestinationPixelFormat(t.info, grec.NativePixelFormat), -1, 255);
-  // Its pages are taken on another core while the source scans.
-  created.CommitAhead();
+  // Its pages are taken on another core while the source scans; a native
+  // transfer's DIB brings rows of its own.
+  if (grec.TransferMode != tmNative) created.CommitAhead();
   KVTW_Log(kInfoRoutine, "end");
   return true;
 }

@@ -23,6 +23,19 @@ int64_t RowLenOf(int64_t width, TKVPixelFormat format) {
   return (width * BitsPerPixelOf(format) + 31) / 32 * 4;
 }
 
+// The row length of a valid layout; raises EKVImageError for any other.
+int64_t CheckedRowLen(int32_t width, int32_t height, TKVPixelFormat format) {
+  if (width < 0 || height < 0)
+    throw EKVImageError("Invalid image size " + std::to_string(width) + "x" +
+                        std::to_string(height));
+  if (BitsPerPixelOf(format) == 0) throw EKVImageError("Invalid pixel format");
+  CheckImagePixels(width, height);
+  const int64_t rowLen = RowLenOf(width, format);
+  if (rowLen > INT32_MAX)
+    throw EKVImageError("Image too large: " + std::to_string(width) + "x" + std::to_string(height));
+  return rowLen;
+}
+
 }  // namespace
 
 int32_t BitsPerPixelOf(TKVPixelFormat format) {
@@ -45,18 +58,10 @@ int32_t BitsPerPixelOf(TKVPixelFormat format) {
 
 void TKVBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
                          int32_t FillValue, int32_t Alpha) {
-  if (ImageWidth < 0 || ImageHeight < 0)
-    throw EKVImageError("Invalid image size " + std::to_string(ImageWidth) + "x" +
-                        std::to_string(ImageHeight));
-  if (BitsPerPixelOf(ImagePixelFormat) == 0) throw EKVImageError("Invalid pixel format");
+  const int64_t rowLen = CheckedRowLen(ImageWidth, ImageHeight, ImagePixelFormat);
   if (FillValue < -1 || FillValue > 255)
     throw EKVImageError("Invalid fill value " + std::to_string(FillValue));
   if (Alpha < 0 || Alpha > 255) throw EKVImageError("Invalid alpha value " + std::to_string(Alpha));
-  CheckImagePixels(ImageWidth, ImageHeight);
-  int64_t rowLen = RowLenOf(ImageWidth, ImagePixelFormat);
-  if (rowLen > INT32_MAX)
-    throw EKVImageError("Image too large: " + std::to_string(ImageWidth) + "x" +
-                        std::to_string(ImageHeight));
   TPixelStore data = FilledStore(rowLen * ImageHeight, FillValue);
   TPixelStore alpha =
       Alpha == 255 ? TPixelStore() : FilledStore(int64_t{ImageWidth} * ImageHeight, Alpha);
@@ -76,6 +81,20 @@ void TKVBitmap::AllocateForWriting(int32_t ImageWidth, int32_t ImageHeight,
       AlphaPlane == HasAlphaChannel())
     return;
   Allocate(ImageWidth, ImageHeight, ImagePixelFormat, -1, AlphaPlane ? 0 : 255);
+}
+
+void TKVBitmap::AdoptRows(TPixelStore rows, int32_t ImageWidth, int32_t ImageHeight,
+                          TKVPixelFormat ImagePixelFormat) {
+  const int64_t rowLen = CheckedRowLen(ImageWidth, ImageHeight, ImagePixelFormat);
+  if (static_cast<uint64_t>(rowLen) * static_cast<uint64_t>(ImageHeight) > rows.size())
+    throw EKVImageError("Too few bytes for the rows of an image of " + std::to_string(ImageWidth) +
+                        "x" + std::to_string(ImageHeight));
+  fData = std::move(rows);
+  fAlpha = TPixelStore();
+  fWidth = ImageWidth;
+  fHeight = ImageHeight;
+  fRowLen = static_cast<int32_t>(rowLen);
+  fPixelFormat = ImagePixelFormat;
 }
 
 void TKVBitmap::CommitRows(int32_t first, int32_t count) {

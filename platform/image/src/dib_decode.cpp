@@ -274,6 +274,14 @@ TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsO
   return plan.info;
 }
 
+std::optional<TKeepableRows> KeepableRows(const uint8_t* data, size_t size) {
+  const TPlan plan = PlanDIB(data, size, std::nullopt, TDIBTarget::bilevelOrRGB);
+  const THeader& h = plan.decoder.h;
+  if (h.bitCount != 24 || h.compression != kBI_RGB) return std::nullopt;
+  return TKeepableRows{plan.bitsStart, plan.stride, h.width, static_cast<int32_t>(plan.rows),
+                       h.height > 0};
+}
+
 TDIBInfo ReadDIB(uint64_t size, std::optional<size_t> bitsOffset, TDIBTarget target,
                  const TDIBReader& read, TKVBitmap& out) {
   // Enough for the header's size first, then for all PlanDIB reads.

@@ -37,6 +37,20 @@ enum class TDIBTarget {
 TDIBInfo DecodeDIB(const uint8_t* data, size_t size, std::optional<size_t> bitsOffset,
                    TDIBTarget target, TKVBitmap& out);
 
+// Where the rows of a DIB lie that an image of kv24RGB can keep as its own:
+// 24 bits per pixel without compression, rows of the image's row length.
+struct TKeepableRows {
+  uint64_t bitsStart = 0;
+  uint64_t stride = 0;
+  int32_t width = 0;
+  int32_t rows = 0;
+  bool bottomUp = false;
+};
+
+// The rows of data/size as DecodeDIB would read them to bilevelOrRGB, or none
+// for a DIB of another kind; a DIB that does not fit raises EKVImageError.
+std::optional<TKeepableRows> KeepableRows(const uint8_t* data, size_t size);
+
 // Reads `bytes` bytes of a DIB from `offset` on (counted from the header)
 // into `to`, or raises EKVImageError.
 using TDIBReader = std::function<void(uint64_t offset, uint8_t* to, size_t bytes)>;

@@ -29,9 +29,18 @@ TPixelStore::TPixelStore(size_t size) : fSize(size) {
   kvimage::AdviseHugePages(fBytes.get(), size);
 }
 
+TPixelStore TPixelStore::Adopt(uint8_t* block, size_t offset, size_t size) {
+  TPixelStore store;
+  store.fBytes.reset(block);
+  store.fOffset = offset;
+  store.fSize = size;
+  return store;
+}
+
 TPixelStore::TPixelStore(TPixelStore&& other) noexcept {
   other.StopCommitting();
   fBytes = std::move(other.fBytes);
+  fOffset = std::exchange(other.fOffset, 0);
   fSize = std::exchange(other.fSize, 0);
 }
 
@@ -40,6 +49,7 @@ TPixelStore& TPixelStore::operator=(TPixelStore&& other) noexcept {
   StopCommitting();
   other.StopCommitting();
   fBytes = std::move(other.fBytes);
+  fOffset = std::exchange(other.fOffset, 0);
   fSize = std::exchange(other.fSize, 0);
   return *this;
 }
@@ -49,7 +59,7 @@ TPixelStore::~TPixelStore() { StopCommitting(); }
 void TPixelStore::CommitAhead() {
   if (fSize < kCommitAheadFrom || fAhead) return;
   try {
-    fAhead = std::make_unique<kvimage::TPagePopulator>(fBytes.get(), fSize);
+    fAhead = std::make_unique<kvimage::TPagePopulator>(data(), fSize);
   } catch (const std::exception&) {
     // No thread to spare: the writer's own faults take the memory.
   }
@@ -66,7 +76,7 @@ void TPixelStore::Shrink(size_t size) {
   }
   // A large block shrinks where it lies; should the system refuse, the
   // larger block serves on.
-  if (void* smaller = std::realloc(fBytes.get(), size)) {
+  if (void* smaller = std::realloc(fBytes.get(), fOffset + size)) {
     static_cast<void>(fBytes.release());
     fBytes.reset(static_cast<uint8_t*>(smaller));
   }
@@ -74,7 +84,7 @@ void TPixelStore::Shrink(size_t size) {
 }
 
 TPixelStore::TPixelStore(const TPixelStore& other) : TPixelStore(other.fSize) {
-  if (fSize) std::memcpy(fBytes.get(), other.fBytes.get(), fSize);
+  if (fSize) std::memcpy(data(), other.data(), fSize);
 }
 
 TPixelStore& TPixelStore::operator=(const TPixelStore& other) {

@@ -124,6 +124,21 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   return nullptr;
 }
 
+LPVOID KorvelGlobalDetach(HGLOBAL mem, SIZE_T* size) {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  Block* block = find(t, mem);
+  if (block == nullptr) return nullptr;
+  if (block->locks != 0) {
+    SetLastError(ERROR_LOCKED);
+    return nullptr;
+  }
+  if (size != nullptr) *size = block->size;
+  LPVOID bytes = block->data.release();
+  t.blocks.erase(IdOf(mem));
+  return bytes;
+}
+
 SIZE_T KorvelGlobalHandleCount(void) {
   Table& t = table();
   std::lock_guard lock(t.mutex);

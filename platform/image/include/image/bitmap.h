@@ -40,6 +40,12 @@ class TKVBitmap {
   // (row padding) keep their values.
   void AllocateForWriting(int32_t ImageWidth, int32_t ImageHeight, TKVPixelFormat ImagePixelFormat,
                           bool AlphaPlane);
+  // Makes rows (RowLen bytes each, from their start, top-down) the pixels of
+  // an image of that size and layout, without a copy or an alpha plane.
+  // Raises EKVImageError as Allocate does, or when rows holds too few bytes,
+  // and then leaves the image as it was.
+  void AdoptRows(TPixelStore rows, int32_t ImageWidth, int32_t ImageHeight,
+                 TKVPixelFormat ImagePixelFormat);
   // Back to an empty image without pixel format.
   void FreeImage();
   bool IsEmpty() const { return fWidth == 0 || fHeight == 0; }

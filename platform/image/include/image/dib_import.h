@@ -14,3 +14,8 @@ void ImportDIB(HGLOBAL hDIB, TKVBitmap& Bitmap);
 // The same from a block already locked: `size` bytes from `data` (null data
 // is a bad handle).
 void ImportDIB(const uint8_t* data, size_t size, TKVBitmap& Bitmap);
+
+// ImportDIB that takes the block and frees it, also when it raises. The rows
+// of a 24-bit DIB become the image's own memory where the system's blocks
+// allow it (turned top-down in place): no copy, no second image in memory.
+void ImportAndFreeDIB(HGLOBAL hDIB, TKVBitmap& Bitmap);

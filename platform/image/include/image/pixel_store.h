@@ -15,6 +15,9 @@ class TPixelStore {
   TPixelStore();
   // Size zero bytes. Raises EKVImageError when the memory is refused.
   explicit TPixelStore(size_t size);
+  // Takes a block from malloc (freed with free) whose bytes offset ..
+  // offset + size are the store's: another owner's rows kept without a copy.
+  static TPixelStore Adopt(uint8_t* block, size_t offset, size_t size);
   TPixelStore(const TPixelStore& other);
   TPixelStore& operator=(const TPixelStore& other);
   TPixelStore(TPixelStore&& other) noexcept;
@@ -30,8 +33,8 @@ class TPixelStore {
   // to fault as they are written.
   void CommitAhead();
 
-  uint8_t* data() { return fBytes.get(); }
-  const uint8_t* data() const { return fBytes.get(); }
+  uint8_t* data() { return fBytes.get() + fOffset; }
+  const uint8_t* data() const { return fBytes.get() + fOffset; }
   size_t size() const { return fSize; }
   bool empty() const { return fSize == 0; }
 
@@ -42,6 +45,7 @@ class TPixelStore {
   void StopCommitting();
 
   std::unique_ptr<uint8_t, TFree> fBytes;
+  size_t fOffset = 0;
   size_t fSize = 0;
   std::unique_ptr<kvimage::TPagePopulator> fAhead;
 };

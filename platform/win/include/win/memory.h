@@ -19,6 +19,11 @@ WINAPI_EXPORT SIZE_T GlobalSize(HGLOBAL mem);
 /* NULL on success, the handle itself when it is refused. */
 WINAPI_EXPORT HGLOBAL GlobalFree(HGLOBAL mem);
 
+/* Hands the bytes of an unlocked block to the caller, who frees them with
+   free(), and frees the handle; *size gets the block's size. NULL, with the
+   handle left as it was, for an unknown or locked handle. */
+WINAPI_EXPORT LPVOID KorvelGlobalDetach(HGLOBAL mem, SIZE_T* size);
+
 /* Number of live handles in the process-wide table (for leak checks). */
 WINAPI_EXPORT SIZE_T KorvelGlobalHandleCount(void);
 
