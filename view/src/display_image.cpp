@@ -50,9 +50,9 @@ void RowToRgb(const uint8_t* row, TKVPixelFormat format, int32_t width, QRgb* ou
   }
 }
 
-// Adds the samples of one image row to per-sample sums: 8-bit samples as
-// they are, 16-bit samples by their high byte, one bit as 0 or 255. Written
-// in blocks of fixed length so the compiler turns them into vector code.
+// Adds the samples of image rows to per-sample sums: 8-bit samples as they
+// are, 16-bit samples by their high byte, one bit as 0 or 255. Written in
+// blocks of fixed length so the compiler turns them into vector code.
 constexpr size_t kBlock = 32;
 
 void AddBytes(const uint8_t* __restrict bytes, uint16_t* __restrict sums, size_t count) {
@@ -63,6 +63,44 @@ void AddBytes(const uint8_t* __restrict bytes, uint16_t* __restrict sums, size_t
     }
   }
   for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
+}
+
+// Two and four rows in one pass: the sums go to memory and back once for
+// all of them.
+void AddTwoByteRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                    uint16_t* __restrict sums, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      sums[i + k] = static_cast<uint16_t>(sums[i + k] + a[i + k] + b[i + k]);
+    }
+  }
+  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + a[i] + b[i]);
+}
+
+void AddFourByteRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                     const uint8_t* __restrict c, const uint8_t* __restrict d,
+                     uint16_t* __restrict sums, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      const size_t j = i + k;
+      sums[j] = static_cast<uint16_t>(sums[j] + a[j] + b[j] + c[j] + d[j]);
+    }
+  }
+  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + a[i] + b[i] + c[i] + d[i]);
+}
+
+void AddByteRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t length) {
+  size_t r = 0;
+  for (; r + 4 <= count; r += 4) {
+    AddFourByteRows(rows[r], rows[r + 1], rows[r + 2], rows[r + 3], sums, length);
+  }
+  if (r + 2 <= count) {
+    AddTwoByteRows(rows[r], rows[r + 1], sums, length);
+    r += 2;
+  }
+  if (r < count) AddBytes(rows[r], sums, length);
 }
 
 void AddHighBytes(const uint8_t* __restrict words, uint16_t* __restrict sums, size_t count) {
@@ -82,40 +120,40 @@ void AddBits(const uint8_t* bits, uint16_t* sums, size_t count) {
 }
 
 // The samples of each format: how many a pixel has, where red, green and
-// blue are among them, and how a row of them is added.
+// blue are among them, and how rows of them are added.
 struct OneBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
-    AddBits(row, sums, width);
+  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    for (size_t r = 0; r < count; ++r) AddBits(rows[r], sums, width);
   }
 };
 struct EightBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
-    AddBytes(row, sums, width);
+  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    AddByteRows(rows, count, sums, width);
   }
 };
 struct SixteenBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
-    AddHighBytes(row, sums, width);
+  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    for (size_t r = 0; r < count; ++r) AddHighBytes(rows[r], sums, width);
   }
 };
 struct BlueGreenRed {
   static constexpr size_t kChannels = 3;
   static constexpr size_t kRed = 2, kGreen = 1, kBlue = 0;
-  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
-    AddBytes(row, sums, 3 * width);
+  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    AddByteRows(rows, count, sums, 3 * width);
   }
 };
 struct RedGreenBlue16 {
   static constexpr size_t kChannels = 3;
   static constexpr size_t kRed = 0, kGreen = 1, kBlue = 2;
-  static void AddRow(const uint8_t* row, uint16_t* sums, size_t width) {
-    AddHighBytes(row, sums, 3 * width);
+  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    for (size_t r = 0; r < count; ++r) AddHighBytes(rows[r], sums, 3 * width);
   }
 };
 
@@ -152,21 +190,28 @@ void ShrinkRows(const TKVBitmap& bitmap, const std::vector<int32_t>& columns,
   const auto imageWidth = static_cast<size_t>(bitmap.Width());
   std::vector<uint16_t> sampleSums(imageWidth * kChannels);
   std::vector<uint64_t> totals(width * kChannels);
+  std::vector<const uint8_t*> rowStarts;
+  rowStarts.reserve(kRowsPerSum);
   for (int32_t band = first; band < last; ++band) {
     std::fill(totals.begin(), totals.end(), 0);
     const int32_t top = rows[static_cast<size_t>(band)];
     const int32_t bottom = rows[static_cast<size_t>(band) + 1];
     for (int32_t part = top; part < bottom; part += kRowsPerSum) {
       std::fill(sampleSums.begin(), sampleSums.end(), 0);
+      rowStarts.clear();
       for (int32_t y = part; y < std::min(bottom, part + kRowsPerSum); ++y) {
-        Format::AddRow(bitmap.Scanline(y), sampleSums.data(), imageWidth);
+        rowStarts.push_back(bitmap.Scanline(y));
       }
+      Format::AddRows(rowStarts.data(), rowStarts.size(), sampleSums.data(), imageWidth);
       for (size_t i = 0; i < width; ++i) {
         const size_t begin = static_cast<size_t>(columns[i]) * kChannels;
         const size_t end = static_cast<size_t>(columns[i + 1]) * kChannels;
+        // Summed in registers, then added to the band's totals once.
+        uint32_t column[kChannels] = {};
         for (size_t k = begin; k < end; k += kChannels) {
-          for (size_t c = 0; c < kChannels; ++c) totals[i * kChannels + c] += sampleSums[k + c];
+          for (size_t c = 0; c < kChannels; ++c) column[c] += sampleSums[k + c];
         }
+        for (size_t c = 0; c < kChannels; ++c) totals[i * kChannels + c] += column[c];
       }
     }
     QRgb* out = target.Row(band);
