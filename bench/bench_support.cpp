@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,15 +48,22 @@ double ProcessCpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 }  // namespace
 
 Timing TimingOf(const std::function<void()>& work) {
-  const double cpu = ProcessCpuSeconds();
+  const double cpu = ProcessCpuSeconds(), children = ChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {wall, ProcessCpuSeconds() - cpu};
+  return {wall, ProcessCpuSeconds() - cpu, ChildrenCpuSeconds() - children};
 }
 
 double Median(std::vector<double> values) {

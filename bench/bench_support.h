@@ -14,10 +14,12 @@ namespace korvel::bench {
 double SecondsOf(const std::function<void()>& work);
 
 // Wall time and the CPU time of all the process's threads (helper threads
-// included) spent on one work.
+// included) spent on one work; apart, that of the child processes the work
+// started and waited for (a source's worker process).
 struct Timing {
   double wall = 0;
   double cpu = 0;
+  double childrenCpu = 0;
 };
 Timing TimingOf(const std::function<void()>& work);
 

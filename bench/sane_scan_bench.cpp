@@ -83,6 +83,10 @@ class Road {
     return fBitmap;
   }
   void FreeImage() { fBitmap.FreeImage(); }
+  void UseMode(bool buffered, bool file) {
+    fParams.SetBufferedTransfer(buffered);
+    fParams.SetFileTransfer(file);
+  }
 
   [[noreturn]] static void Fail(const char* why) {
     std::fprintf(stderr, "%s\n", why);
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
 
   // Each round scans both ways in turn, so the ratio of a round sees one machine load.
   const std::vector<uint8_t> image(imageBytes, 0x5A);
-  std::vector<double> roadTimes, roadCpu, scanimageTimes, copyTimes, ratios, aboveCopy;
+  std::vector<double> roadTimes, roadCpu, workerCpu, scanimageTimes, copyTimes, ratios, aboveCopy;
   for (int round = 0; round < rounds; ++round) {
     const Timing whole = TimingOf([&] {
       road.Acquire();
@@ -149,20 +153,39 @@ int main(int argc, char** argv) {
     });
     roadTimes.push_back(whole.wall);
     roadCpu.push_back(whole.cpu);
+    workerCpu.push_back(whole.childrenCpu);
     scanimageTimes.push_back(SecondsOf(RunScanimage));
     copyTimes.push_back(ColdCopy(image.data(), image.size()).wall);
     ratios.push_back(scanimageTimes.back() / roadTimes.back());
     aboveCopy.push_back((roadTimes.back() - scanimageTimes.back()) / copyTimes.back());
   }
   std::printf(
-      "road with its image released %s (CPU of the road's threads %s), scanimage %s, "
-      "a cold copy into freshly mapped memory %s; medians (least to greatest)\n",
+      "road with its image released %s (CPU of the road's threads %s, of the worker processes "
+      "it waited for %s), scanimage %s, a cold copy into freshly mapped memory %s; medians "
+      "(least to greatest)\n",
       MillisecondsSpread(roadTimes).c_str(), MillisecondsSpread(roadCpu).c_str(),
-      MillisecondsSpread(scanimageTimes).c_str(), MillisecondsSpread(copyTimes).c_str());
+      MillisecondsSpread(workerCpu).c_str(), MillisecondsSpread(scanimageTimes).c_str(),
+      MillisecondsSpread(copyTimes).c_str());
   std::printf("throughput: %s of scanimage's, median of the rounds (goal >= 0.9)\n",
               RatioSpread(ratios).c_str());
   std::printf("the road's time above scanimage's: %s x the cold copy\n",
               RatioSpread(aboveCopy).c_str());
-  std::printf("peak memory: %.1f MiB above the image (goal <= 32)\n", peakAboveImage / kMiB);
+  std::printf("peak memory of this process, buffered: %.1f MiB above the image (goal <= 32)\n",
+              peakAboveImage / kMiB);
+  // The native and file modes, whose peaks the source's handling of the page sets.
+  const struct {
+    const char* name;
+    bool file;
+  } modes[] = {{"native", false}, {"file", true}};
+  for (const auto& mode : modes) {
+    road.UseMode(false, mode.file);
+    road.FreeImage();
+    const PeakMemoryGrowth growth;
+    road.Acquire();
+    const double peak = double(growth.Bytes());
+    road.FreeImage();
+    std::printf("peak memory of this process, %s: %s = %.2f x the image\n", mode.name,
+                Mebibytes(peak).c_str(), peak / double(imageBytes));
+  }
   return 0;
 }
