@@ -10,12 +10,7 @@ namespace {
 class PageStreamTest : public SdkFixture {
  protected:
   static ScanOptions Feeder() {
-    ScanOptions options;
-    options.Mode = ColorMode::Color;
-    options.XResolution = 100;
-    options.ScanArea = Area{25.4, 12.7, 38.1, 25.4};
-    options.Paper = PaperSource::Feeder;
-    return options;
+    return Options(ColorMode::Color, Area{25.4, 12.7, 38.1, 25.4}, PaperSource::Feeder);
   }
 };
 

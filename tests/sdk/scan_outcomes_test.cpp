@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "sdk_fixture.h"
 
@@ -13,45 +14,56 @@ namespace {
 
 class ScanOutcomesTest : public SdkFixture {
  protected:
-  ScanOptions FeederOptions() const {
-    ScanOptions options;
-    options.Mode = ColorMode::Gray;
-    options.XResolution = 100;
-    options.ScanArea = Area{0, 0, 50, 50};
-    options.Paper = PaperSource::Feeder;
-    return options;
+  static ScanOptions FeederOptions() {
+    return Options(ColorMode::Gray, Area{0, 0, 50, 50}, PaperSource::Feeder);
   }
 
   std::vector<int> numbers;
   PageHandler collect = [this](Page&& page) { numbers.push_back(page.Number()); };
 };
 
-TEST_F(ScanOutcomesTest, JamDeliversThePagesBeforeItThenCarriesItsCondition) {
-  AddScanner("Office", "feeder = yes\nfeeder_pages = 4\npaper_jam_page = 3\n");
+struct FeederErrorCase {
+  const char* name;
+  const char* profile;
+  int condition;
+  const char* sourceText;
+  const char* what;
+  std::vector<int> pagesBefore;
+};
+
+class ScanFeederErrorTest : public ScanOutcomesTest,
+                            public ::testing::WithParamInterface<FeederErrorCase> {};
+
+TEST_P(ScanFeederErrorTest, DeliversThePagesBeforeItThenCarriesItsCondition) {
+  const FeederErrorCase& c = GetParam();
+  AddScanner("Office", c.profile);
   ScanJob job(FeederOptions());
   try {
     job.Run(collect);
     ADD_FAILURE() << "no error";
   } catch (const ScanError& e) {
-    EXPECT_EQ(e.Condition(), 20);  // TWCC_PAPERJAM
-    EXPECT_EQ(e.SourceText(), "The feeder is jammed");
-    EXPECT_EQ(std::string(e.what()), "scan stopped after page 2: The feeder is jammed");
+    EXPECT_EQ(e.Condition(), c.condition);
+    EXPECT_EQ(e.SourceText(), c.sourceText);
+    EXPECT_STREQ(e.what(), c.what);
   }
-  EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+  EXPECT_EQ(numbers, c.pagesBefore);
 }
 
-TEST_F(ScanOutcomesTest, EmptyFeederIsAScanErrorWithoutPages) {
-  AddScanner("Office", "feeder = yes\nfeeder_pages = 0\n");
-  ScanJob job(FeederOptions());
-  try {
-    job.Run(collect);
-    ADD_FAILURE() << "no error";
-  } catch (const ScanError& e) {
-    EXPECT_EQ(e.Condition(), 29);  // TWCC_NOMEDIA
-    EXPECT_STREQ(e.what(), "no page scanned: There are no pages in the feeder");
-  }
-  EXPECT_TRUE(numbers.empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Feeders, ScanFeederErrorTest,
+    ::testing::Values(FeederErrorCase{"Jam",
+                                      "feeder = yes\nfeeder_pages = 4\npaper_jam_page = 3\n",
+                                      20,  // TWCC_PAPERJAM
+                                      "The feeder is jammed",
+                                      "scan stopped after page 2: The feeder is jammed",
+                                      {1, 2}},
+                      FeederErrorCase{"EmptyFeederWithoutPages",
+                                      "feeder = yes\nfeeder_pages = 0\n",
+                                      29,  // TWCC_NOMEDIA
+                                      "There are no pages in the feeder",
+                                      "no page scanned: There are no pages in the feeder",
+                                      {}}),
+    [](const ::testing::TestParamInfo<FeederErrorCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ScanOutcomesTest, PageCountEndsTheBatchEarly) {
   AddScanner("Office", "feeder = yes\nfeeder_pages = 5\n");

@@ -33,11 +33,8 @@ class ScanModeTest : public ScanTest, public ::testing::WithParamInterface<ModeC
 TEST_P(ScanModeTest, PageHoldsTheChartsPixelsInItsLayout) {
   const ModeCase& c = GetParam();
   AddScanner("Flatbed");
-  ScanOptions options;
-  options.Mode = c.mode;
+  ScanOptions options = Options(c.mode, area);
   options.Depth = c.depth;
-  options.XResolution = 100;
-  options.ScanArea = area;
   const std::vector<Page> pages = ScanAll(options);
   ASSERT_EQ(pages.size(), 1u);
   const Page& page = pages[0];
@@ -59,35 +56,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"Lineart", ColorMode::Lineart, 1, 0, 1, PixelLayout::Lineart1}),
     [](const ::testing::TestParamInfo<ModeCase>& c) { return std::string(c.param.name); });
 
-TEST_F(ScanTest, FeederPagesArriveOneByOneNumberedWithTheirOwnPixels) {
-  AddScanner("Office", "feeder = yes\nfeeder_pages = 3\n");
-  ScanOptions options;
-  options.Source = "Office";
-  options.Mode = ColorMode::Color;
-  options.XResolution = 100;
-  options.ScanArea = area;
-  options.Paper = PaperSource::Feeder;
+struct FeederCase {
+  const char* name;
+  const char* profile;
+  const char* source;  // empty: the manager's default
+  ColorMode mode;
+  uint16_t pixelType;
+  uint16_t bits;
+  PaperSource paper;
+  int pages;
+  // Page i shows chart page chartStep * i + 1: the feeder's sheets are
+  // every other chart page, duplex takes both sides of each.
+  int chartStep;
+};
+
+class ScanFeederTest : public ScanTest, public ::testing::WithParamInterface<FeederCase> {};
+
+TEST_P(ScanFeederTest, PagesArriveOneByOneNumberedWithTheirOwnPixels) {
+  const FeederCase& c = GetParam();
+  AddScanner("Office", c.profile);
+  ScanOptions options = Options(c.mode, area, c.paper);
+  options.Source = c.source;
   const std::vector<Page> pages = ScanAll(options);
-  ASSERT_EQ(pages.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(pages.size(), static_cast<size_t>(c.pages));
+  for (int i = 0; i < c.pages; ++i) {
     EXPECT_EQ(pages[i].Number(), i + 1);
-    EXPECT_EQ(Difference(Expected(100, 2, 24, area, 2 * i + 1), pages[i]), "") << "page " << i;
+    EXPECT_EQ(Difference(Expected(100, c.pixelType, c.bits, area, c.chartStep * i + 1), pages[i]),
+              "")
+        << "page " << i;
   }
 }
 
-TEST_F(ScanTest, DuplexGivesBothSidesOfEachSheetInTurn) {
-  AddScanner("Office", "feeder = yes\nfeeder_pages = 2\nduplex = 1pass\n");
-  ScanOptions options;
-  options.Mode = ColorMode::Gray;
-  options.XResolution = 100;
-  options.ScanArea = area;
-  options.Paper = PaperSource::Duplex;
-  const std::vector<Page> pages = ScanAll(options);
-  ASSERT_EQ(pages.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Difference(Expected(100, 1, 8, area, i + 1), pages[i]), "") << "side " << i;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Feeders, ScanFeederTest,
+    ::testing::Values(FeederCase{"FeederSheets", "feeder = yes\nfeeder_pages = 3\n", "Office",
+                                 ColorMode::Color, 2, 24, PaperSource::Feeder, 3, 2},
+                      FeederCase{"DuplexBothSidesOfEachSheet",
+                                 "feeder = yes\nfeeder_pages = 2\nduplex = 1pass\n", "",
+                                 ColorMode::Gray, 1, 8, PaperSource::Duplex, 4, 1}),
+    [](const ::testing::TestParamInfo<FeederCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace korvel::test

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "korvel/scan.h"
@@ -25,6 +26,18 @@ class SdkFixture : public ::testing::Test {
 
   void AddScanner(const std::string& productName, const std::string& extraLines = "") {
     env.AddProfile(productName + ".profile", "product_name = " + productName + "\n" + extraLines);
+  }
+
+  // A scan of `mm` at 100 dots per inch in `mode`, from `paper` (empty: the
+  // source's own).
+  static ScanOptions Options(ColorMode mode, const Area& mm,
+                             std::optional<PaperSource> paper = std::nullopt) {
+    ScanOptions options;
+    options.Mode = mode;
+    options.XResolution = 100;
+    options.ScanArea = mm;
+    options.Paper = paper;
+    return options;
   }
 
   std::string OutPath(const std::string& name) const { return (fOut / name).string(); }

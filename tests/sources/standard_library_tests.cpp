@@ -43,12 +43,17 @@ TEST_P(StandardLibraryTest, StatusTextIsAnUtf8BlockOfTheManagersMemory) {
   EXPECT_EQ(Ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource), TWRC_SUCCESS);
 }
 
-TEST_P(StandardLibraryTest, UnderAManagerWithoutEntryPointsTheNoticeIsAWindowMessage) {
+void StandardLibraryTest::OpenWithoutEntryPoints(HWND& window) {
   LoadManager(GetParam().file);
-  HWND window =
+  window =
       CreateWindowExA(0, "STATIC", "older", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(fManager->Identify(&fApp, fSource), TWRC_SUCCESS);
   ASSERT_EQ(fManager->Open(fApp, fSource, 0), TWRC_SUCCESS);
+}
+
+TEST_P(StandardLibraryTest, UnderAManagerWithoutEntryPointsTheNoticeIsAWindowMessage) {
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutEntryPoints(window));
   TW_USERINTERFACE ui{0, 0, window};
   ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
   EXPECT_TRUE(Notices().empty());
@@ -133,11 +138,8 @@ TEST_P(StandardLibraryTest, AContainerInTheManagersMemoryIsZeroPadded) {
 // The notice of an enabling that has ended is still in the queue when the
 // source is enabled again: it is claimed but announces nothing.
 TEST_P(StandardLibraryTest, ANoticeOfAnEarlierEnablingIsIgnored) {
-  LoadManager(GetParam().file);
-  HWND window =
-      CreateWindowExA(0, "STATIC", "older", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_EQ(fManager->Identify(&fApp, fSource), TWRC_SUCCESS);
-  ASSERT_EQ(fManager->Open(fApp, fSource, 0), TWRC_SUCCESS);
+  HWND window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutEntryPoints(window));
   TW_USERINTERFACE ui{0, 0, window};
   TW_PENDINGXFERS pending{};
   ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);

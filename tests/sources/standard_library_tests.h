@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "standard_app_fixture.h"
+#include "win/types.h"
 
 namespace korvel::test {
 
@@ -33,6 +34,9 @@ class StandardLibraryTest : public StandardApplicationTest,
   void OpenAndEnable();
   // Ends what is pending, disables and closes the source.
   void EndAndClose();
+  // Opens the library's source under a manager that gives no entry points,
+  // and a window of the application's to enable it on.
+  void OpenWithoutEntryPoints(HWND& window);
 };
 
 struct EntryPointRefusal {

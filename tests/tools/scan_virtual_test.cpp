@@ -59,16 +59,21 @@ class VirtualFeederTest : public ScanCommandTest, public ::testing::WithParamInt
         .value_or("");
   }
 
+  // korvel-scan on the feeder with `options`, over kArea.
+  Ran ScanFeederArea(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments{"-d", kFeederDevice};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+    return Scan(arguments);
+  }
+
   vscan::DeviceProfile fProfile;
 };
 
 TEST_P(VirtualFeederTest, EachPageHoldsItsSheet) {
   AddFeeder("feeder_pages = 3\n");
-  std::vector<std::string> arguments{"-d",           kFeederDevice, "--source",
-                                     "ADF",          "--mode",      GetParam().mode,
-                                     "--resolution", "75",          "--batch=p%d.pnm"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran = ScanFeederArea(
+      {"--source", "ADF", "--mode", GetParam().mode, "--resolution", "75", "--batch=p%d.pnm"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   ASSERT_EQ(FilesIn(Work()), (std::vector<std::string>{"p1.pnm", "p2.pnm", "p3.pnm"}));
   for (int sheet = 0; sheet < 3; ++sheet) {
@@ -89,10 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, VirtualFeederTest, ::testing::ValuesIn(kModes),
 
 TEST_F(VirtualFeederTest, DuplexGivesBothSidesOfEachSheet) {
   AddFeeder("feeder_pages = 2\nduplex = 1pass\n");
-  std::vector<std::string> arguments{"-d",    kFeederDevice,  "--source", "Duplex", "--mode",
-                                     "Color", "--resolution", "75",       "-b"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran =
+      ScanFeederArea({"--source", "Duplex", "--mode", "Color", "--resolution", "75", "-b"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   ASSERT_EQ(FilesIn(Work()),
             (std::vector<std::string>{"out1.pnm", "out2.pnm", "out3.pnm", "out4.pnm"}));
@@ -106,10 +109,8 @@ TEST_F(VirtualFeederTest, DuplexGivesBothSidesOfEachSheet) {
 
 TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
   AddFeeder("feeder_pages = 3\n");
-  std::vector<std::string> arguments{"-d", kFeederDevice, "--source", "ADF",      "--resolution",
-                                     "75", "-b",          "-o",       "stack.pdf"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran =
+      ScanFeederArea({"--source", "ADF", "--resolution", "75", "-b", "-o", "stack.pdf"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
   EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 3);
@@ -119,10 +120,7 @@ TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
 
 TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
   AddFeeder("feeder_pages = 3\npaper_jam_page = 2\n");
-  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
-                                     "Gray", "--resolution", "75",       "-b"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran = ScanFeederArea({"--source", "ADF", "--mode", "Gray", "--resolution", "75", "-b"});
   EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
   EXPECT_NE(ran.err.find("jam"), std::string::npos) << ran.err;
   ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"out1.pnm"});
@@ -132,10 +130,8 @@ TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
 
 TEST_F(VirtualFeederTest, AJamEndsOneDocumentWithThePagesBeforeIt) {
   AddFeeder("feeder_pages = 3\npaper_jam_page = 3\n");
-  std::vector<std::string> arguments{"-d", kFeederDevice, "--source", "ADF",      "--resolution",
-                                     "75", "-b",          "-o",       "stack.pdf"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran =
+      ScanFeederArea({"--source", "ADF", "--resolution", "75", "-b", "-o", "stack.pdf"});
   EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
   ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
   EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 2);
@@ -151,10 +147,8 @@ TEST_F(VirtualFeederTest, AnEmptyFeederIsAScanError) {
 
 TEST_F(VirtualFeederTest, AResolutionNotOfferedIsRefusedWithWhatIsOffered) {
   AddFeeder("feeder_pages = 1\n");
-  std::vector<std::string> arguments{"-d",   kFeederDevice,  "--source", "ADF", "--mode",
-                                     "Gray", "--resolution", "100",      "-o",  "page.pnm"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran = ScanFeederArea(
+      {"--source", "ADF", "--mode", "Gray", "--resolution", "100", "-o", "page.pnm"});
   EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << ran.err;
   EXPECT_NE(ran.err.find("100"), std::string::npos) << ran.err;
   EXPECT_NE(ran.err.find("75, 150"), std::string::npos) << ran.err;
@@ -181,11 +175,8 @@ TEST_F(VirtualFeederTest, ACornerBeyondTheAreaIsRefusedByItsOption) {
 
 TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   AddFeeder("feeder_pages = 1\n");
-  std::vector<std::string> arguments{
-      "-d",           kFeederDevice, "--source",         "ADF", "--mode", "Gray",
-      "--resolution", "90",          "--accept-nearest", "-p",  "-o",     "page.pnm"};
-  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-  const Ran ran = Scan(arguments);
+  const Ran ran = ScanFeederArea({"--source", "ADF", "--mode", "Gray", "--resolution", "90",
+                                  "--accept-nearest", "-p", "-o", "page.pnm"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_NE(ran.err.find("90 is not offered; taking 75"), std::string::npos) << ran.err;
   EXPECT_NE(ran.err.find("Page 1: 100%"), std::string::npos) << ran.err;
