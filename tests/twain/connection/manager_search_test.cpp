@@ -32,31 +32,38 @@ TEST(ManagerSearchTest, TheWindowsDirectoryComesFirstThenTheSystemsManagers) {
 // The library path's folders first, in their order, then the usual ones;
 // the versioned name before the plain one.
 TEST(ManagerSearchTest, TheStandardManagerIsLookedForAlongTheLibraryPathFirst) {
-  const std::vector<std::string> usual = {"/usr/local/lib",
-                                          "/usr/local/lib64",
-                                          "/usr/lib/x86_64-linux-gnu",
-                                          "/usr/lib64",
-                                          "/usr/lib",
-                                          "/lib/x86_64-linux-gnu",
-                                          "/lib"};
   const struct {
     std::string libraryPath;
-    std::vector<std::string> first;
+    std::vector<std::string> paths;
   } cases[] = {
-      {"", {}},
-      {"/opt/twain", {"/opt/twain"}},
-      {"/a::/b/:", {"/a", "/b/"}},
+      {"",
+       {"/usr/local/lib/libtwaindsm.so.2", "/usr/local/lib64/libtwaindsm.so.2",
+        "/usr/lib/x86_64-linux-gnu/libtwaindsm.so.2", "/usr/lib64/libtwaindsm.so.2",
+        "/usr/lib/libtwaindsm.so.2", "/lib/x86_64-linux-gnu/libtwaindsm.so.2",
+        "/lib/libtwaindsm.so.2", "/usr/local/lib/libtwaindsm.so", "/usr/local/lib64/libtwaindsm.so",
+        "/usr/lib/x86_64-linux-gnu/libtwaindsm.so", "/usr/lib64/libtwaindsm.so",
+        "/usr/lib/libtwaindsm.so", "/lib/x86_64-linux-gnu/libtwaindsm.so", "/lib/libtwaindsm.so"}},
+      {"/opt/twain",
+       {"/opt/twain/libtwaindsm.so.2", "/usr/local/lib/libtwaindsm.so.2",
+        "/usr/local/lib64/libtwaindsm.so.2", "/usr/lib/x86_64-linux-gnu/libtwaindsm.so.2",
+        "/usr/lib64/libtwaindsm.so.2", "/usr/lib/libtwaindsm.so.2",
+        "/lib/x86_64-linux-gnu/libtwaindsm.so.2", "/lib/libtwaindsm.so.2",
+        "/opt/twain/libtwaindsm.so", "/usr/local/lib/libtwaindsm.so",
+        "/usr/local/lib64/libtwaindsm.so", "/usr/lib/x86_64-linux-gnu/libtwaindsm.so",
+        "/usr/lib64/libtwaindsm.so", "/usr/lib/libtwaindsm.so",
+        "/lib/x86_64-linux-gnu/libtwaindsm.so", "/lib/libtwaindsm.so"}},
+      // Empty entries are no folder; a folder's own slash is kept.
+      {"/a::/b/:",
+       {"/a/libtwaindsm.so.2", "/b/libtwaindsm.so.2", "/usr/local/lib/libtwaindsm.so.2",
+        "/usr/local/lib64/libtwaindsm.so.2", "/usr/lib/x86_64-linux-gnu/libtwaindsm.so.2",
+        "/usr/lib64/libtwaindsm.so.2", "/usr/lib/libtwaindsm.so.2",
+        "/lib/x86_64-linux-gnu/libtwaindsm.so.2", "/lib/libtwaindsm.so.2", "/a/libtwaindsm.so",
+        "/b/libtwaindsm.so", "/usr/local/lib/libtwaindsm.so", "/usr/local/lib64/libtwaindsm.so",
+        "/usr/lib/x86_64-linux-gnu/libtwaindsm.so", "/usr/lib64/libtwaindsm.so",
+        "/usr/lib/libtwaindsm.so", "/lib/x86_64-linux-gnu/libtwaindsm.so", "/lib/libtwaindsm.so"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> expected;
-    for (const char* name : {"libtwaindsm.so.2", "libtwaindsm.so"}) {
-      std::vector<std::string> folders = c.first;
-      folders.insert(folders.end(), usual.begin(), usual.end());
-      for (const std::string& folder : folders) {
-        expected.push_back(folder + (folder.back() == '/' ? "" : "/") + name);
-      }
-    }
-    EXPECT_EQ(engine::StandardManagerCandidates(c.libraryPath), expected) << c.libraryPath;
+    EXPECT_EQ(engine::StandardManagerCandidates(c.libraryPath), c.paths) << c.libraryPath;
   }
   // Folders of its own instead of the usual ones; none at all.
   EXPECT_EQ(
