@@ -278,4 +278,20 @@ TEST(DibImport, TakingARefusedDibFreesItsBlock) {
   EXPECT_TRUE(bmp.IsEmpty());
 }
 
+// An image on a taken block's rows is cropped and copied as any other.
+TEST(DibImport, ATakenImageCropsAndCopies) {
+  DibSpec layout{.width = 1, .height = 4, .bitCount = 24};
+  layout.rows = {{4, 4, 4}, {3, 3, 3}, {2, 2, 2}, {1, 1, 1}};  // bottom row first
+  TKVBitmap bmp;
+  ImportAndFreeDIB(ToGlobal(BuildDib(layout)).release(), bmp);
+  const TKVBitmap copy = bmp;
+  for (int32_t y = 0; y < 4; ++y) {
+    EXPECT_EQ(copy.Pixel(0, y), (TKVRGB{uint8_t(y + 1), uint8_t(y + 1), uint8_t(y + 1)}));
+  }
+  bmp.Crop(RECT{0, 1, 0, 2}, kvBlack);
+  ASSERT_EQ(bmp.Height(), 2);
+  EXPECT_EQ(bmp.Pixel(0, 0), (TKVRGB{2, 2, 2}));
+  EXPECT_EQ(bmp.Pixel(0, 1), (TKVRGB{3, 3, 3}));
+}
+
 }  // namespace
