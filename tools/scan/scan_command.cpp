@@ -99,26 +99,12 @@ void ReportAdjustments(const korvel::ScanJob& job) {
               << " is not offered; taking " << adjustment.Chosen << std::endl;
 }
 
-// Runs the scan into `output`; the exit code, with the reason said.
-int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& interrupt) {
-  bool adjustmentsReported = false;
-  const auto reportAdjustments = [&] {
-    if (adjustmentsReported) return;
-    adjustmentsReported = true;
-    ReportAdjustments(job);
-  };
+// The exit code of `step`, or of the device, option or file error it raised,
+// with the reason said.
+template <class Step>
+int ExitOnError(Step&& step) {
   try {
-    job.Run([&](korvel::Page&& page) {
-      reportAdjustments();
-      output.Add(page);
-    });
-    reportAdjustments();
-    return kDone;
-  } catch (const korvel::ScanCancelled& cancelled) {
-    if (interrupt.Received() != 0) return Interrupted(interrupt);
-    return Fail(kScanError, cancelled.what());
-  } catch (const korvel::ScanError& error) {
-    return Fail(kScanError, error.what());
+    return step();
   } catch (const korvel::DeviceError& error) {
     return Fail(kUsageOrDeviceError, error.what());
   } catch (const korvel::OptionError& error) {
@@ -128,10 +114,35 @@ int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& inte
   }
 }
 
+// Runs the scan into `output`; the exit code, with the reason said.
+int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& interrupt) {
+  bool adjustmentsReported = false;
+  const auto reportAdjustments = [&] {
+    if (adjustmentsReported) return;
+    adjustmentsReported = true;
+    ReportAdjustments(job);
+  };
+  return ExitOnError([&] {
+    try {
+      job.Run([&](korvel::Page&& page) {
+        reportAdjustments();
+        output.Add(page);
+      });
+      reportAdjustments();
+      return kDone;
+    } catch (const korvel::ScanCancelled& cancelled) {
+      if (interrupt.Received() != 0) return Interrupted(interrupt);
+      return Fail(kScanError, cancelled.what());
+    } catch (const korvel::ScanError& error) {
+      return Fail(kScanError, error.what());
+    }
+  });
+}
+
 int Scan(const Settings& settings, InterruptWatch& interrupt) {
   const PlannedOutput planned = PlanOutput(settings);
   if (!planned.plan) return UsageError(planned.error);
-  try {
+  return ExitOnError([&] {
     korvel::ScanJob job(Options(settings));
     ProgressReport progress;
     if (settings.progress)
@@ -144,13 +155,7 @@ int Scan(const Settings& settings, InterruptWatch& interrupt) {
     output.Finish();
     if (code == kDone && interrupt.Received() != 0) code = Interrupted(interrupt);
     return code;
-  } catch (const korvel::DeviceError& error) {
-    return Fail(kUsageOrDeviceError, error.what());
-  } catch (const korvel::OptionError& error) {
-    return Fail(kUsageOrDeviceError, error.what());
-  } catch (const korvel::WriteError& error) {
-    return Fail(kScanError, error.what());
-  }
+  });
 }
 
 }  // namespace
