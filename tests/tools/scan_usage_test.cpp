@@ -17,11 +17,14 @@ std::set<std::string> LongOptions(const std::string& text) {
   return names;
 }
 
-// The page's source with its escaped hyphens as the reader sees them.
+// The page's source with its escaped hyphens and apostrophes as the reader
+// sees them.
 std::string ManualPage() {
   std::string text = ReadFile(KORVEL_SCAN_MANUAL_PAGE);
   for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
     text.erase(at, 1);
+  for (size_t at = text.find("\\(aq"); at != std::string::npos; at = text.find("\\(aq", at))
+    text.replace(at, 4, "'");
   return text;
 }
 
@@ -36,6 +39,17 @@ TEST_F(ScanCommandTest, TheManualPageDocumentsEveryOptionOfTheHelp) {
         "--batch-start", "--progress", "--verbose", "--show-ui", "--help", "--version"})
     EXPECT_TRUE(helped.contains(option)) << option;
   for (const std::string& option : helped) EXPECT_TRUE(documented.contains(option)) << option;
+}
+
+// A source named as the page's placeholders is listed in the very words of the page.
+TEST_F(ScanCommandTest, TheManualPageShowsTheListingLineAsItIsPrinted) {
+  fEnv.AddProfile("placeholders.profile",
+                  "product_name = NAME\nmanufacturer = MANUFACTURER\nproduct_family = FAMILY\n");
+  const Ran ran = Scan({"-L"});
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  ASSERT_FALSE(ran.out.empty());
+  const std::string line = ran.out.substr(0, ran.out.size() - 1);
+  EXPECT_NE(ManualPage().find(line), std::string::npos) << line;
 }
 
 TEST_F(ScanCommandTest, VersionIsTheLibrarysAndNeedsNoSource) {
