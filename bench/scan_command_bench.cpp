@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
   const int rounds = RoundsFromArguments(argc, argv, 5);
   korvel::test::TwainTestEnvironment env;
   env.UseSaneTestBackend("number_of_devices 1\ntest-picture \"Color pattern\"\n");
+  // As a user runs it: a SANE listing answers the asks of the next seconds
+  // (the tests list afresh each time).
+  env.SetVariable("KORVEL_SANE_FRESH_MS", "10000");
   const fs::path work =
       fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(getpid()));
 

@@ -1,6 +1,6 @@
 // Each option in turn: the mode first, since the depths offered depend on
-// it, then depth, resolutions, area and paper; then the resolutions the
-// source took, count and dialog.
+// it, then depth, resolutions, area and paper; then what the source took,
+// read back once for them all, count and dialog.
 #include "apply_options.h"
 
 #include <algorithm>
@@ -69,11 +69,21 @@ class OptionSetter {
     const ColorMode nearest = found ? requested : NearestMode(requested, offered);
     const ColorMode mode =
         Settle("mode", requested, nearest, ModeText(requested), ModeText(nearest), ListText(names));
+    if (current == mode) return mode;
     types.SetCurrentValue(PixelTypeOf(mode));
-    // The depths offered belong to the pixel type; and a source may refuse
-    // a type it lists.
+    // A source may refuse a type it lists: the read-back of the other
+    // values tells, unless the depths, which belong to the type, are asked
+    // for now.
+    fWantedMode = mode;
+    if (!fOptions.Depth) return mode;
     fTwain.Update();
-    const std::optional<ColorMode> taken = ModeOfPixelType(types.CurrentValue());
+    return CheckTakenMode();
+  }
+
+  ColorMode CheckTakenMode() {
+    const ColorMode mode = *fWantedMode;
+    fWantedMode.reset();
+    const std::optional<ColorMode> taken = ModeOfPixelType(fTwain.PixelType().CurrentValue());
     if (taken && *taken != mode) {
       return Settle("mode", mode, *taken, ModeText(mode), ModeText(*taken), ModeText(*taken));
     }
@@ -148,8 +158,9 @@ class OptionSetter {
   // A source may refuse a value it lists, or round it: what it reports once
   // the values are sent is what it scans with.
   void CheckTaken() {
-    if (!fWantedX && !fWantedY && !fWantedDepth) return;
+    if (!fWantedMode && !fWantedX && !fWantedY && !fWantedDepth) return;
     fTwain.Update();
+    if (fWantedMode) CheckTakenMode();
     CheckTaken("x-resolution", fTwain.XResolution(), fWantedX);
     CheckTaken("y-resolution", fTwain.YResolution(), fWantedY);
     const int32_t depth = fTwain.BitDepth().CurrentValue();
@@ -219,6 +230,7 @@ class OptionSetter {
   }
 
   const ScanOptions& fOptions;
+  std::optional<ColorMode> fWantedMode;  // sent, not yet read back
   std::optional<double> fWantedX;
   std::optional<double> fWantedY;
   std::optional<int32_t> fWantedDepth;  // as ICAP_BITDEPTH counts it

@@ -70,8 +70,7 @@ EngineSource::EngineSource(const std::string& name, const std::vector<uint8_t>& 
   if (name.empty()) {
     index = std::max(twain.GetDefaultSource(), 0);
   } else {
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) throw DeviceError("no device '" + name + "'", names);
+    const auto found = std::find(names.begin(), names.end(), MatchName(names, name));
     index = static_cast<int32_t>(found - names.begin());
   }
   fName = names[static_cast<size_t>(index)];

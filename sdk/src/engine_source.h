@@ -21,8 +21,9 @@ std::string MatchName(const std::vector<std::string>& names, const std::string& 
 
 class EngineSource {
  public:
-  // Selects the source of that exact product name; an empty name selects
-  // the manager's default. The settings block, when there is one, goes to
+  // Selects the source of that product name, or the one it names as
+  // MatchName says, from the same listing; an empty name selects the
+  // manager's default. The settings block, when there is one, goes to
   // the source each time it is opened from then on. Throws DeviceError
   // when there is none or it cannot be opened.
   explicit EngineSource(const std::string& name, const std::vector<uint8_t>& settings = {});

@@ -74,7 +74,7 @@ void TermDestination(j_compress_ptr cinfo) {
 
 UINT16 Density(double dpi) { return static_cast<UINT16>(std::clamp(std::lround(dpi), 1L, 65535L)); }
 
-bool Encode(JpegWriter& w, const Page& page, std::vector<uint8_t>& row) {
+bool Encode(JpegWriter& w, const Page& page, int first, int count, std::vector<uint8_t>& row) {
   if (setjmp(w.jump)) return false;
   jpeg_create_compress(&w.cinfo);
   w.destination.init_destination = InitDestination;
@@ -83,7 +83,7 @@ bool Encode(JpegWriter& w, const Page& page, std::vector<uint8_t>& row) {
   w.cinfo.dest = &w.destination;
   const bool grey = SamplesOf(page.Layout()) == 1;
   w.cinfo.image_width = static_cast<JDIMENSION>(page.Width());
-  w.cinfo.image_height = static_cast<JDIMENSION>(page.Height());
+  w.cinfo.image_height = static_cast<JDIMENSION>(count);
   w.cinfo.input_components = grey ? 1 : 3;
   w.cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&w.cinfo);
@@ -93,7 +93,7 @@ bool Encode(JpegWriter& w, const Page& page, std::vector<uint8_t>& row) {
   w.cinfo.X_density = Density(page.XResolution());
   w.cinfo.Y_density = Density(page.YResolution());
   jpeg_start_compress(&w.cinfo, TRUE);
-  for (int y = 0; y < page.Height() && !w.sinkError; ++y) {
+  for (int y = first; y < first + count && !w.sinkError; ++y) {
     EightBitRow(page, y, row);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&w.cinfo, rows, 1);
@@ -104,15 +104,14 @@ bool Encode(JpegWriter& w, const Page& page, std::vector<uint8_t>& row) {
 
 }  // namespace
 
-void WriteJpeg(const Page& page, ByteSink& sink) {
-  if (page.Width() == 0 || page.Height() == 0) throw WriteError("JPEG: the page is empty");
+void WriteJpegRows(const Page& page, int first, int count, ByteSink& sink) {
   auto writer = std::make_unique<JpegWriter>();
   writer->sink = &sink;
   writer->cinfo.err = jpeg_std_error(&writer->errors);
   writer->errors.error_exit = OnError;
   writer->cinfo.client_data = writer.get();
   std::vector<uint8_t> row;
-  const bool encoded = Encode(*writer, page, row);
+  const bool encoded = Encode(*writer, page, first, count, row);
   jpeg_destroy_compress(&writer->cinfo);
   if (writer->sinkError) std::rethrow_exception(writer->sinkError);
   if (!encoded) throw WriteError(writer->error);

@@ -129,8 +129,7 @@ void ScanJob::Run(const PageHandler& onPage) {
     throw DeviceError("another scan is running in this program; one scan runs at a time");
   }
   const ScanOptions& options = fState->options;
-  const std::string name = options.Source.empty() ? std::string() : MatchSource(options.Source);
-  sdk::EngineSource source(name, options.SourceSettings);
+  sdk::EngineSource source(options.Source, options.SourceSettings);
   sdk::ApplyOptions(options, source, fState->adjustments);
   if (fState->cancelled) throw ScanCancelled();
   TKVTwainParams& twain = source.Twain();

@@ -198,6 +198,20 @@ TEST_P(WriterLayoutTest, JpegIsCloseToThePageAtEightBits) {
   EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 200, 0.5);
 }
 
+// A large page is encoded in bands at once; the bands, the last one short,
+// must join into the one image.
+TEST_P(WriterLayoutTest, LargeJpegIsCloseToThePageAcrossItsBands) {
+  const Page page = Pattern(GetParam().layout, 1203, 1001, 300, 300);
+  std::ostringstream out;
+  WritePage(page, out, FileFormat::Jpeg);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(out.str().data()),
+                                 static_cast<int>(out.str().size()), "JPEG"));
+  ASSERT_EQ(image.width(), 1203);
+  ASSERT_EQ(image.height(), 1001);
+  EXPECT_LE(LargestDifference(page, image), GetParam().layout == PixelLayout::Lineart1 ? 90 : 24);
+}
+
 TEST_P(WriterLayoutTest, PdfPageHasTheRealSizeAndRendersAsThePage) {
   const Page page = Pattern(GetParam().layout, 72, 36, 72, 36);
   WritePage(page, OutPath("page.pdf"), FileFormat::Pdf);
