@@ -46,7 +46,8 @@ void PageOutput::Finish() {
 
 void PageOutput::Say(const std::string& text) {
   if (fVerbose == nullptr) return;
-  *fVerbose << "korvel-scan: " << text << std::endl;
+  // One write: the progress of the next page comes from another thread.
+  *fVerbose << ("korvel-scan: " + text + "\n") << std::flush;
 }
 
 }  // namespace korvel::scan

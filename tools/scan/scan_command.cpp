@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "command_line.h"
 #include "exit_codes.h"
@@ -12,6 +13,7 @@
 #include "korvel/sources.h"
 #include "output_plan.h"
 #include "page_output.h"
+#include "page_queue.h"
 #include "progress_report.h"
 #include "usage.h"
 
@@ -115,7 +117,7 @@ int ExitOnError(Step&& step) {
 }
 
 // Runs the scan into `output`; the exit code, with the reason said.
-int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& interrupt) {
+int RunScan(korvel::ScanJob& job, PageQueue& output, const InterruptWatch& interrupt) {
   bool adjustmentsReported = false;
   const auto reportAdjustments = [&] {
     if (adjustmentsReported) return;
@@ -126,9 +128,10 @@ int RunScan(korvel::ScanJob& job, PageOutput& output, const InterruptWatch& inte
     try {
       job.Run([&](korvel::Page&& page) {
         reportAdjustments();
-        output.Add(page);
+        output.Add(std::move(page));
       });
       reportAdjustments();
+      output.Finish();
       return kDone;
     } catch (const korvel::ScanCancelled& cancelled) {
       if (interrupt.Received() != 0) return Interrupted(interrupt);
@@ -150,7 +153,11 @@ int Scan(const Settings& settings, InterruptWatch& interrupt) {
     PageOutput output(*planned.plan, settings.batchStart,
                       settings.verbose > 0 ? &std::cerr : nullptr);
     const LinkedJob linked(interrupt, job);
-    int code = RunScan(job, output, interrupt);
+    int code = kDone;
+    {
+      PageQueue queue(output);
+      code = RunScan(job, queue, interrupt);
+    }
     // The pages done are kept, also after a failure or an interrupt.
     output.Finish();
     if (code == kDone && interrupt.Received() != 0) code = Interrupted(interrupt);
