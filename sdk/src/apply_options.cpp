@@ -158,9 +158,10 @@ class OptionSetter {
   // A source may refuse a value it lists, or round it: what it reports once
   // the values are sent is what it scans with.
   void CheckTaken() {
-    if (!fWantedMode && !fWantedX && !fWantedY && !fWantedDepth) return;
+    if (!fWantedMode && !fWantedPaper && !fWantedX && !fWantedY && !fWantedDepth) return;
     fTwain.Update();
     if (fWantedMode) CheckTakenMode();
+    if (fWantedPaper) CheckTakenPaper();
     CheckTaken("x-resolution", fTwain.XResolution(), fWantedX);
     CheckTaken("y-resolution", fTwain.YResolution(), fWantedY);
     const int32_t depth = fTwain.BitDepth().CurrentValue();
@@ -211,26 +212,39 @@ class OptionSetter {
     fTwain.SetAcquireFrameBottom((chosen.TopMm + chosen.HeightMm) / kMmPerInch);
   }
 
+  // Whether the source has a feeder is what it reads back once asked for
+  // it; until then the feeder is asked for as the option says.
   void SetPaper() {
     if (!fOptions.Paper) return;
-    const bool feeder = fTwain.IsCapabilitySupported(twain::CAP_FEEDERENABLED);
-    const bool duplex = feeder && fTwain.DuplexSupported();
-    std::vector<std::string> names{"Flatbed"};
-    if (feeder) names.push_back("ADF");
-    if (duplex) names.push_back("Duplex");
-    const PaperSource requested = *fOptions.Paper;
-    PaperSource nearest = requested;
-    if (requested == PaperSource::Duplex && !duplex) nearest = PaperSource::Feeder;
-    if (nearest == PaperSource::Feeder && !feeder) nearest = PaperSource::Flatbed;
-    const PaperSource paper = Settle("source", requested, nearest, PaperText(requested),
-                                     PaperText(nearest), ListText(names));
+    SetPaper(*fOptions.Paper);
+    if (*fOptions.Paper != PaperSource::Flatbed) fWantedPaper = *fOptions.Paper;
+  }
+
+  void SetPaper(PaperSource paper) {
     fTwain.SetFeederEnabled(paper != PaperSource::Flatbed);
     fTwain.SetAutoFeed(paper != PaperSource::Flatbed);
     fTwain.SetDuplexEnabled(paper == PaperSource::Duplex);
   }
 
+  void CheckTakenPaper() {
+    const PaperSource requested = *fWantedPaper;
+    fWantedPaper.reset();
+    const bool feeder = fTwain.FeederEnabled();
+    const bool duplex = feeder && fTwain.DuplexSupported();
+    std::vector<std::string> names{"Flatbed"};
+    if (feeder) names.push_back("ADF");
+    if (duplex) names.push_back("Duplex");
+    PaperSource nearest = requested;
+    if (requested == PaperSource::Duplex && !duplex) nearest = PaperSource::Feeder;
+    if (nearest == PaperSource::Feeder && !feeder) nearest = PaperSource::Flatbed;
+    const PaperSource paper = Settle("source", requested, nearest, PaperText(requested),
+                                     PaperText(nearest), ListText(names));
+    SetPaper(paper);
+  }
+
   const ScanOptions& fOptions;
   std::optional<ColorMode> fWantedMode;  // sent, not yet read back
+  std::optional<PaperSource> fWantedPaper;
   std::optional<double> fWantedX;
   std::optional<double> fWantedY;
   std::optional<int32_t> fWantedDepth;  // as ICAP_BITDEPTH counts it
