@@ -16,10 +16,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -50,9 +56,34 @@ struct Finished {
   double peakBytes = 0;   // the largest resident set of the process and the ones it waited for
 };
 
-// Runs the program in `folder` (emptied first) to its end.
-Finished Run(const std::string& program, const std::vector<std::string>& arguments,
-             const fs::path& folder) {
+// Kills the child when it has not ended in time.
+class Watchdog {
+ public:
+  explicit Watchdog(pid_t child)
+      : fThread([this, child] {
+          std::unique_lock lock(fMutex);
+          if (!fEnded.wait_for(lock, kLongestRun, [this] { return fDone; })) kill(child, SIGKILL);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(fMutex);
+      fDone = true;
+    }
+    fEnded.notify_one();
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLongestRun{30};
+  std::mutex fMutex;
+  std::condition_variable fEnded;
+  bool fDone = false;
+  std::jthread fThread;  // last: ended before the rest
+};
+
+// Runs the program in `folder` (emptied first) to its end; nothing when it
+// did not end in time.
+std::optional<Finished> RunOnce(const std::string& program,
+                                const std::vector<std::string>& arguments, const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::vector<std::string> argv{program};
@@ -71,11 +102,13 @@ Finished Run(const std::string& program, const std::vector<std::string>& argumen
   int status = 0;
   rusage usage{};
   finished.seconds = SecondsOf([&] {
-    if (posix_spawnp(&child, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0 ||
-        wait4(child, &status, 0, &usage) != child)
+    if (posix_spawnp(&child, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0)
       Fail("cannot run " + program);
+    const Watchdog watchdog(child);
+    if (wait4(child, &status, 0, &usage) != child) Fail("cannot wait for " + program);
   });
   posix_spawn_file_actions_destroy(&actions);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return std::nullopt;
   // scanimage ends a batch on the empty feeder with status 7 (out of documents).
   if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 7))
     Fail(program + " failed, see " + (folder / "stderr.txt").string());
@@ -83,6 +116,18 @@ Finished Run(const std::string& program, const std::vector<std::string>& argumen
   finished.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return finished;
+}
+
+// scanimage's test backend now and then deadlocks starting its reader
+// thread (glibc's loader lock); such a run is killed and run again.
+Finished Run(const std::string& program, const std::vector<std::string>& arguments,
+             const fs::path& folder) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (const std::optional<Finished> finished = RunOnce(program, arguments, folder))
+      return *finished;
+    std::fprintf(stderr, "%s did not end in time; run again\n", program.c_str());
+  }
+  Fail(program + " did not end in time three times");
 }
 
 size_t FilesIn(const fs::path& folder, const std::string& extension) {
@@ -99,8 +144,10 @@ int main(int argc, char** argv) {
   korvel::test::TwainTestEnvironment env;
   env.UseSaneTestBackend("number_of_devices 1\ntest-picture \"Color pattern\"\n");
   // As a user runs it: a SANE listing answers the asks of the next seconds
-  // (the tests list afresh each time).
-  env.SetVariable("KORVEL_SANE_FRESH_MS", "10000");
+  // and the scanner driver outlives a session by a little (the tests list
+  // afresh and start a driver for each session).
+  unsetenv("KORVEL_SANE_FRESH_MS");
+  unsetenv("KORVEL_SANE_WORKER_LINGER_MS");
   const fs::path work =
       fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(getpid()));
 
