@@ -1,5 +1,6 @@
 #include "scan_command_fixture.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -74,14 +75,24 @@ Ran ScanCommandTest::Scan(const std::vector<std::string>& arguments) {
   return Finished(*StartScan(arguments));
 }
 
+// libsane's test backend now and then leaves scanimage stuck in sane_exit,
+// after its pages are written; such a run is killed and made again. Each run
+// takes well under a second.
+constexpr int kScanimageSeconds = 20;
+constexpr int kScanimageRuns = 3;
+
 Ran ScanCommandTest::ScanImage(const std::vector<std::string>& arguments) {
-  ChildProcess child(KORVEL_SCANIMAGE, arguments,
-                     ChildOptions{Reference().string(),
-                                  (fRoot / "scanimage.out").string(),
-                                  (fRoot / "scanimage.err").string(),
-                                  {},
-                                  {}});
-  const ChildExit exit = child.Wait();
+  const ChildExit stuck{true, SIGKILL};
+  ChildExit exit = stuck;
+  for (int run = 0; run < kScanimageRuns && exit == stuck; ++run) {
+    ChildProcess child(KORVEL_SCANIMAGE, arguments,
+                       ChildOptions{Reference().string(),
+                                    (fRoot / "scanimage.out").string(),
+                                    (fRoot / "scanimage.err").string(),
+                                    {},
+                                    {}});
+    exit = child.Wait(kScanimageSeconds);
+  }
   return Ran{exit, ReadFile((fRoot / "scanimage.out").string()),
              ReadFile((fRoot / "scanimage.err").string())};
 }
