@@ -183,7 +183,7 @@ void UseDevice(SANE_Handle handle) {
     ksane::PageStart start = ksane::StartPage(handle);
     if (!start.shape) continue;
     ksane::PageScan scanned(handle, *start.shape);
-    const ksane::CollectedImage image = ksane::CollectRows(scanned, 300, 300);
+    const ksane::CollectedImage image = ksane::CollectRows(scanned, 300, 300).value();
     const korvel::source::PageRows rows = korvel::source::RowsOf(image);
     const korvel::source::DibWriter dib(rows);
     std::vector<uint8_t> bytes(std::max(dib.BitsOffset(), dib.Stride()));

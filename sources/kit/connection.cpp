@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "sources/kit/container.h"
 #include "sources/kit/names.h"
 #include "sources/kit/posix_path.h"
 #include "sources/kit/status_utf8.h"
@@ -223,6 +224,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
   if (reply.rc == TWRC_FAILURE) return reply;
   if (!show && !fDevice->HasPages()) return Reply::Failure(TWCC_NOMEDIA);
   const auto parent = static_cast<HWND>(ui.hParent);
+  fParent = parent;
   fNotices.Enable(parent);
   fShowUI = show;
   fSettingsOnly = settingsOnly;
@@ -239,6 +241,7 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
 void Connection::Disable() {
   if (fState >= 6) fDevice->EndBatch();
   fNotices.Disable();
+  fIndicators.reset();
   fDialog.reset();
   fShowUI = false;
   fState = 4;
@@ -261,12 +264,42 @@ void Connection::StartBatch() {
   fNotices.TakeAnnouncement();
   fDevice->StartBatch();
   fState = 6;
+  if (!fSettingsOnly && Setting(CAP_INDICATORS).value_or(true)) {
+    const std::string name(fIdentity.ProductName,
+                           strnlen(fIdentity.ProductName, sizeof fIdentity.ProductName));
+    fIndicators = MakeIndicators(name, fParent);
+  }
+}
+
+std::optional<bool> Connection::Setting(uint16_t cap) const {
+  TW_CAPABILITY capability{cap, TWON_DONTCARE16, nullptr};
+  NoNotes notes;
+  const Reply reply = fDevice->Capability(MSG_GETCURRENT, capability, notes);
+  if (reply.rc != TWRC_SUCCESS || capability.hContainer == nullptr) return std::nullopt;
+  const std::optional<Container> container = ReadContainer(fEntryPoints, capability);
+  fEntryPoints.Free(capability.hContainer);
+  if (!container || container->items.empty()) return std::nullopt;
+  return container->items.front().number != 0;
+}
+
+void Connection::TellFailure(const Reply& reply) {
+  if (reply.rc != TWRC_FAILURE || !fIndicators) return;
+  if (const auto message = FailureMessage(reply.cc, fDevice->FailureText())) {
+    fIndicators->ShowFailure(*message);
+  }
 }
 
 Reply Connection::CurrentImage(Image*& image) {
   if (fDevice->ImageUnderWay() == nullptr) {
     const Reply started = fDevice->StartImage();
-    if (started.rc == TWRC_FAILURE || started.rc == TWRC_CANCEL) return started;
+    if (started.rc == TWRC_FAILURE || started.rc == TWRC_CANCEL) {
+      TellFailure(started);
+      return started;
+    }
+    if (fIndicators) {
+      fIndicators->StartImage(Setting(CAP_FEEDERENABLED).value_or(false) ? fDevice->PageNumber()
+                                                                         : 0);
+    }
   }
   image = fDevice->ImageUnderWay();
   return Reply::Success();
@@ -282,6 +315,7 @@ void Connection::EndImage() {
 
 void Connection::EndBatch() {
   fDevice->EndBatch();
+  fIndicators.reset();
   fState = 5;
   if (fShowUI && fDialog) fDialog->TransfersEnded();
 }
@@ -328,7 +362,27 @@ void Connection::AfterTransfer(const Reply& reply) {
   }
   // Where the indicators of the transfer learn how far it is.
   const Image* image = fDevice->ImageUnderWay();
-  if (fDialog && image != nullptr) fDialog->Progress(image->RowsSent(), image->Lines());
+  if (image == nullptr) return;
+  if (fDialog) fDialog->Progress(image->RowsSent(), image->Lines());
+  if (fIndicators) fIndicators->GoesOn(image->RowsSent(), image->Lines());
+}
+
+template <class Request>
+Reply Connection::Transfer(Request request) {
+  Image* image = nullptr;
+  const Reply started = CurrentImage(image);
+  if (image == nullptr) return started;
+  Reply reply = Reply::Code(TWRC_CANCEL);
+  if (!fIndicators || !fIndicators->Cancelled()) {
+    const WatchedRequest watched(fIndicators.get());
+    reply = request(*image);
+  }
+  // No further sheet after the one the user cancelled; a strip made before
+  // the Cancel is delivered, and the next request ends the transfer.
+  if (fIndicators && fIndicators->Cancelled()) fDevice->StopFeeder();
+  AfterTransfer(reply);
+  TellFailure(reply);
+  return reply;
 }
 
 Reply Connection::MemoryTransfer(uint16_t, void* data, RequestNotes& notes) {
@@ -336,33 +390,20 @@ Reply Connection::MemoryTransfer(uint16_t, void* data, RequestNotes& notes) {
   if (fState == 7 && (underWay == nullptr || underWay->Finished())) {
     return Reply::Failure(TWCC_SEQERROR);
   }
-  Image* image = nullptr;
-  const Reply started = CurrentImage(image);
-  if (image == nullptr) return started;
-  const Reply reply = image->NextStrip(*static_cast<TW_IMAGEMEMXFER*>(data), notes);
-  AfterTransfer(reply);
-  return reply;
+  auto& xfer = *static_cast<TW_IMAGEMEMXFER*>(data);
+  return Transfer([&](Image& image) { return image.NextStrip(xfer, notes); });
 }
 
 Reply Connection::NativeTransfer(uint16_t, void* data, RequestNotes&) {
-  Image* image = nullptr;
-  const Reply started = CurrentImage(image);
-  if (image == nullptr) return started;
-  const Reply reply = image->Native(*static_cast<TW_HANDLE*>(data));
-  AfterTransfer(reply);
-  return reply;
+  auto& handle = *static_cast<TW_HANDLE*>(data);
+  return Transfer([&](Image& image) { return image.Native(handle); });
 }
 
 Reply Connection::FileTransfer(uint16_t, void*, RequestNotes& notes) {
   const FileSetup file = fDevice->File();
   notes.Add("file", file.name);
   notes.Add("format", file.format);
-  Image* image = nullptr;
-  const Reply started = CurrentImage(image);
-  if (image == nullptr) return started;
-  const Reply reply = image->File(PosixPath(file.name), file.format);
-  AfterTransfer(reply);
-  return reply;
+  return Transfer([&](Image& image) { return image.File(PosixPath(file.name), file.format); });
 }
 
 }  // namespace korvel::source

@@ -8,6 +8,7 @@
 
 #include "sources/kit/device.h"
 #include "sources/kit/entry_points.h"
+#include "sources/kit/indicators.h"
 #include "sources/kit/notices.h"
 #include "twain/protocol/twain_protocol.h"
 #include "win/types.h"
@@ -70,6 +71,13 @@ class Connection {
   void EndImage();
   void EndBatch();
   void AfterTransfer(const Reply& reply);
+  // One request of an image's transfer, watched by the indicators: the user's
+  // Cancel ends it as TWRC_CANCEL, a failure the user can act on is told.
+  template <class Request>
+  Reply Transfer(Request request);
+  // The device's boolean capability as it stands now.
+  std::optional<bool> Setting(uint16_t cap) const;
+  void TellFailure(const Reply& reply);
 
   const twain::TW_IDENTITY fIdentity;
   const EntryPoints fEntryPoints;
@@ -80,6 +88,9 @@ class Connection {
   bool fShowUI = false;
   bool fSettingsOnly = false;
   std::unique_ptr<Dialog> fDialog;
+  HWND fParent = nullptr;
+  // While a batch runs with CAP_INDICATORS true in a GUI application.
+  std::unique_ptr<Indicators> fIndicators;
 };
 
 }  // namespace korvel::source

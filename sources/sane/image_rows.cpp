@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "sources/kit/transfer_watch.h"
 #include "sources/sane/sane_log.h"
 
 namespace ksane {
@@ -10,7 +11,7 @@ namespace ksane {
 using korvel::source::DpiFits;
 using korvel::source::RowStore;
 
-CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY) {
+std::optional<CollectedImage> CollectRows(PageScan& page, double dpiX, double dpiY) {
   CollectedImage image;
   const ImageShape& shape = page.Shape();
   image.shape = korvel::source::PageShape{shape.width, shape.packedBytes, shape.depth,
@@ -26,6 +27,9 @@ CollectedImage CollectRows(PageScan& page, double dpiX, double dpiY) {
   while (page.HasRow()) {
     std::memcpy(image.store.Append(), page.TakeRow(), image.shape.packedBytes);
     ++image.rows;
+    if (!korvel::source::TransferGoesOn(image.rows, shape.KnownLength() ? shape.lines : -1)) {
+      return std::nullopt;
+    }
   }
   return image;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "sources/kit/custom_data_block.h"
 #include "sources/kit/file_formats.h"
 #include "sources/sane/image_shape.h"
 #include "sources/sane/sane_client.h"
 #include "sources/sane/sane_log.h"
+#include "sources/sane/saved_options.h"
 #include "sources/sane/status_map.h"
 
 namespace ksane {
@@ -42,6 +44,16 @@ Reply OpenDevice::Capability(uint16_t msg, TW_CAPABILITY& capability,
     default:
       return fCapabilities.Get(msg, capability);
   }
+}
+
+Reply OpenDevice::CustomData(uint16_t msg, TW_CUSTOMDSDATA& data, korvel::source::RequestNotes&) {
+  if (msg == MSG_GET) {
+    korvel::source::HandOut(fEntryPoints, SaveOptions(fOptions), data);
+    return Reply::Success();
+  }
+  const std::optional<std::string> saved = korvel::source::Received(fEntryPoints, data);
+  if (!saved || !RestoreOptions(*saved, fOptions)) return Reply::Failure(TWCC_BADVALUE);
+  return Reply::Success();
 }
 
 TW_SETUPMEMXFER OpenDevice::BufferSizes() const {

@@ -30,6 +30,10 @@ class OpenDevice final : public korvel::source::Device {
 
   Reply Capability(uint16_t msg, twain::TW_CAPABILITY& capability,
                    korvel::source::RequestNotes& notes) override;
+  // The whole setting state, every settable option by name.
+  bool KeepsCustomData() const override { return true; }
+  Reply CustomData(uint16_t msg, twain::TW_CUSTOMDSDATA& data,
+                   korvel::source::RequestNotes& notes) override;
   twain::TW_SETUPMEMXFER BufferSizes() const override;
 
   korvel::source::FileSetup File() const override;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sources/kit/image_files.h"
+#include "sources/kit/transfer_watch.h"
 #include "sources/sane/image_rows.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/status_map.h"
@@ -63,9 +64,12 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
   if (fit == 0) return Reply::Failure(TWCC_BADVALUE);
   const auto firstRow = static_cast<uint32_t>(fPage.RowsTaken());
   size_t rows = 0;
+  // The indicators hear of every row, so the windows paint while a slow
+  // device fills the buffer.
   while (rows < fit && fPage.HasRow()) {
     std::memcpy(buffer.data() + rows * rowBytes, fPage.TakeRow(), rowBytes);
     ++rows;
+    if (!korvel::source::TransferGoesOn(fPage.RowsTaken(), Lines())) break;
   }
   const bool more = fPage.HasRow();
   if (rows == 0 && fPage.Fault()) return FaultReply();
@@ -87,7 +91,12 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
 }
 
 Reply ImageTransfer::Native(TW_HANDLE& handle) {
-  const CollectedImage image = CollectRows(fPage, fDpiX, fDpiY);
+  const std::optional<CollectedImage> collected = CollectRows(fPage, fDpiX, fDpiY);
+  if (!collected) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
+  const CollectedImage& image = *collected;
   if (fPage.Fault()) return FaultReply();
   if (image.rows == 0) {
     Log("the device delivered no image");
@@ -99,7 +108,12 @@ Reply ImageTransfer::Native(TW_HANDLE& handle) {
 }
 
 Reply ImageTransfer::File(const std::string& path, uint16_t format) {
-  const CollectedImage image = CollectRows(fPage, fDpiX, fDpiY);
+  const std::optional<CollectedImage> collected = CollectRows(fPage, fDpiX, fDpiY);
+  if (!collected) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
+  const CollectedImage& image = *collected;
   if (fPage.Fault()) return FaultReply();
   if (image.rows == 0) {
     Log("the device delivered no image");

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "sources/kit/file_formats.h"
 #include "sources/kit/memory_strip.h"
 #include "sources/kit/strip_buffer.h"
+#include "sources/kit/transfer_watch.h"
 #include "sources/virtual/page_rows.h"
 
 namespace vscan {
@@ -115,6 +118,15 @@ Reply ImageJob::Interruption() const {
   return Reply::Success();
 }
 
+bool ImageJob::ScanRows(int32_t from, int32_t to) const {
+  if (fProfile.rowDelayUs == 0) return true;
+  for (int32_t row = from; row < to; ++row) {
+    std::this_thread::sleep_for(std::chrono::microseconds(fProfile.rowDelayUs));
+    if (!korvel::source::TransferGoesOn(row + 1, Lines())) return false;
+  }
+  return true;
+}
+
 Plane ImageJob::CurrentPlane() const {
   if (!fPlanar) return Plane::chunky;
   return std::array{Plane::red, Plane::green, Plane::blue}[fPlaneIndex];
@@ -141,6 +153,7 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
     fBandRows = std::min(RowsPerBuffer(static_cast<uint32_t>(buffer.size()), bandRowBytes),
                          StopRow() - fNextRow);
   }
+  if (fNextCol == 0) ScanRows(fNextRow, fNextRow + fBandRows);
   const korvel::source::StripRows strip{fNextCol,
                                         cols,
                                         fNextRow,
@@ -228,6 +241,10 @@ Reply ImageJob::Native(TW_HANDLE& handle) {
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
+  if (!ScanRows(0, fLength)) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
   const std::optional<TW_HANDLE> dib = ScanDib(fMemory, fSetup);
   if (!dib) return Reply::Failure(TWCC_BUMMER);
   handle = *dib;
@@ -242,6 +259,10 @@ Reply ImageJob::File(const std::string& path, uint16_t format) {
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
+  if (!ScanRows(0, fLength)) {
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
   if (!korvel::source::IsFileFormat(format)) return Reply::Failure(TWCC_BADVALUE);
   if (WriteScanFile(fSetup, format, path)) return Reply::Failure(TWCC_FILEWRITEERROR);
   fRowsDelivered = fLength;

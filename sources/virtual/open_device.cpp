@@ -1,9 +1,9 @@
 #include "sources/virtual/open_device.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
+#include "sources/kit/custom_data_block.h"
 #include "sources/kit/file_formats.h"
 #include "sources/virtual/custom_data.h"
 #include "sources/virtual/units.h"
@@ -41,23 +41,14 @@ Reply OpenDevice::CustomData(uint16_t msg, TW_CUSTOMDSDATA& custom,
                              korvel::source::RequestNotes& notes) {
   if (!fProfile.customData) return Reply::Failure(TWCC_BADPROTOCOL);
   if (msg == MSG_GET) {
-    const std::string saved = SaveSettings(fCapabilities, fSettings, fCustomText);
-    korvel::source::HandedBlock block(fEntryPoints, saved.size());
-    {
-      const korvel::source::BlockLock lock(fEntryPoints, block.Handle(), saved.size());
-      std::memcpy(lock.Bytes().data(), saved.data(), saved.size());
-    }
-    custom.InfoLength = static_cast<TW_UINT32>(saved.size());
-    custom.hData = block.Release();
+    korvel::source::HandOut(fEntryPoints, SaveSettings(fCapabilities, fSettings, fCustomText),
+                            custom);
     notes.Add("out.length", custom.InfoLength);
     return Reply::Success();
   }
   notes.Add("length", custom.InfoLength);
-  const korvel::source::BlockLock lock(fEntryPoints, custom.hData, custom.InfoLength);
-  if (!lock.Locked() || lock.Bytes().size() < custom.InfoLength)
-    return Reply::Failure(TWCC_BADVALUE);
-  const std::string saved(reinterpret_cast<const char*>(lock.Bytes().data()), custom.InfoLength);
-  if (!RestoreSettings(saved, fCapabilities, fSettings, fCustomText)) {
+  const std::optional<std::string> saved = korvel::source::Received(fEntryPoints, custom);
+  if (!saved || !RestoreSettings(*saved, fCapabilities, fSettings, fCustomText)) {
     return Reply::Failure(TWCC_BADVALUE);
   }
   fSettings.frame = Clamped(fSettings.frame, ScanArea(fProfile, fSettings))

@@ -438,6 +438,7 @@ const std::vector<Key>& Keys() {
       Bool("refuse_buffer_above_preferred", &DeviceProfile::refuseBufferAbovePreferred),
       Integer("paper_jam_page", &DeviceProfile::paperJamPage, 0, 10000),
       Integer("cancel_at_row", &DeviceProfile::cancelAtRow, -1, 1000000),
+      Integer("row_delay_us", &DeviceProfile::rowDelayUs, 0, 1000000),
       Bool("unknown_length", &DeviceProfile::unknownLength),
       Bool("planar_only", &DeviceProfile::planarOnly),
       Choice("planar_chunky", &DeviceProfile::defaultPlanarChunky, kPlanarChunky),

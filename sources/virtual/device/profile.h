@@ -113,6 +113,7 @@ struct DeviceProfile {
   bool refuseBufferAbovePreferred = false;  // TWCC_BADVALUE for larger buffers
   int32_t paperJamPage = 0;                 // 1-based page that jams, 0 none
   int32_t cancelAtRow = -1;                 // TWRC_CANCEL when reaching this row
+  int32_t rowDelayUs = 0;                   // how long the device takes for each row
   bool unknownLength = false;               // ImageLength -1 until the transfer is done
   bool planarOnly = false;                  // colour only as planar, chunky refused
   uint16_t defaultPlanarChunky = 0;         // TWPC_CHUNKY or TWPC_PLANAR at start
