@@ -2,12 +2,10 @@
 // the progress window of a slow scan, its Cancel, and a failure told in it.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <functional>
 
-#include "dialog_finder.h"
+#include "progress_watcher.h"
 #include "vcl/form.h"
 #include "vscan_fixture.h"
 #include "win/message.h"
@@ -18,43 +16,8 @@ namespace {
 
 using namespace twain;
 
-constexpr char kTitle[] = "Scanning";
 // 75 dpi on the glass, 2 ms a row: well above a second.
 constexpr char kSlow[] = "resolution = 75\nrow_delay_us = 2000\n";
-
-// Looks for the progress window every few milliseconds while a transfer
-// runs (the source processes the toolkit's events meanwhile), notes what it
-// says, and presses `button` once the window offers it.
-class Watcher {
- public:
-  explicit Watcher(const char* button = nullptr, std::function<void(QDialog&)> look = nullptr)
-      : fButton(button), fLook(std::move(look)) {
-    QObject::connect(&fTimer, &QTimer::timeout, [this] { Look(); });
-    fTimer.start(10);
-  }
-
-  bool Seen() const { return fSeen; }
-  QString Texts() const { return fTexts; }
-
- private:
-  void Look() {
-    QDialog* dialog = VisibleDialog(kTitle);
-    if (dialog == nullptr) return;
-    fSeen = true;
-    fTexts.clear();
-    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-      if (label->isVisible()) fTexts += label->text() + "\n";
-    }
-    if (fLook) fLook(*dialog);
-    if (fButton != nullptr && Click(*dialog, fButton)) fTimer.stop();
-  }
-
-  const char* fButton;
-  std::function<void(QDialog&)> fLook;
-  QTimer fTimer;
-  bool fSeen = false;
-  QString fTexts;
-};
 
 class ProgressWindowTest : public VirtualScannerTest {
  protected:
@@ -97,7 +60,7 @@ TEST_P(ProgressCancelTest, CancelInTheWindowEndsTheTransferAsCancelled) {
     EXPECT_LT(rows, length);
   }
   EXPECT_EQ(EndTransfer(), 0) << "no sheet after the cancelled one";
-  EXPECT_EQ(VisibleDialog(kTitle), nullptr) << "the window goes with the batch";
+  EXPECT_EQ(VisibleDialog(kProgressTitle), nullptr) << "the window goes with the batch";
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, ProgressCancelTest,
@@ -111,7 +74,9 @@ TEST_F(ProgressWindowTest, TheBarCountsTheRowsReceived) {
   const int32_t length = ImageInfo().ImageLength;
   int maximum = -1;
   int value = -1;
+  const QWidget* over = nullptr;
   Watcher watcher(nullptr, [&](QDialog& dialog) {
+    over = dialog.parentWidget();
     auto* bar = dialog.findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     maximum = bar->maximum();
@@ -121,6 +86,7 @@ TEST_F(ProgressWindowTest, TheBarCountsTheRowsReceived) {
   NativeTransfer(&rc);
   EXPECT_EQ(rc, TWRC_XFERDONE);
   ASSERT_TRUE(watcher.Seen());
+  EXPECT_EQ(over, fForm.Widget()) << "over the application's active window";
   EXPECT_EQ(maximum, length);
   EXPECT_GT(value, 0);
   EXPECT_LE(value, length);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "dialog_finder.h"
+#include "progress_watcher.h"
 #include "sane_fixture.h"
 
 namespace korvel::test {
@@ -103,6 +104,67 @@ TEST_F(SaneDialogTest, SettingsOnlyShowsOkAndReportsIt) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(Click(*dialog, "OK"));
   EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSOK);
+}
+
+// A slow device: its reader waits 100 ms before each buffer it passes on,
+// some seconds for the page.
+const std::map<std::string, std::string> kSlowDevice{{"read-delay", "true"},
+                                                     {"read-delay-duration", "100000"}};
+
+TEST_F(SaneDialogTest, ASlowScanShowsProgressAndItsCancelKeepsTheRowsReceived) {
+  Open(kSlowDevice);
+  StartTransfer();
+  const int32_t length = ImageInfo().ImageLength;
+  Watcher watcher("Cancel");
+  TW_UINT16 rc = 0;
+  const Image image = MemoryTransfer(4096, true, &rc);
+  ASSERT_TRUE(watcher.Seen());
+  EXPECT_TRUE(watcher.Texts().contains(kFirstDevice)) << watcher.Texts().toStdString();
+  EXPECT_EQ(rc, TWRC_CANCEL);
+  EXPECT_GT(image.height, 0);
+  EXPECT_LT(image.height, length);
+  EXPECT_EQ(EndTransfer(), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* status;  // the backend's answer to every read
+  TW_UINT16 cc;
+  const char* words;
+};
+
+class SaneFailureTest : public SaneDialogTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaneFailureTest, TheDevicesReasonIsToldBeforeTheFailure) {
+  Open({{"read-status-code", GetParam().status}});
+  StartTransfer();
+  Watcher watcher("OK");
+  TW_UINT16 rc = 0;
+  NativeTransfer(&rc);
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_EQ(Condition(), GetParam().cc);
+  ASSERT_TRUE(watcher.Seen()) << "the failure came without the message";
+  EXPECT_TRUE(watcher.Texts().contains(GetParam().words)) << watcher.Texts().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, SaneFailureTest,
+    ::testing::Values(FailureCase{"Jammed", "SANE_STATUS_JAMMED", TWCC_PAPERJAM, "jammed"},
+                      FailureCase{"CoverOpen", "SANE_STATUS_COVER_OPEN", TWCC_INTERLOCK, "cover"},
+                      FailureCase{"NoMemory", "SANE_STATUS_NO_MEM", TWCC_LOWMEMORY, "memory"},
+                      FailureCase{"AccessDenied", "SANE_STATUS_ACCESS_DENIED", TWCC_DENIED,
+                                  "denied"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SaneDialogTest, WithoutIndicatorsAFailureIsSilent) {
+  Open({{"read-status-code", "SANE_STATUS_JAMMED"}});
+  ASSERT_EQ(SetOne(CAP_INDICATORS, TWTY_BOOL, 0), TWRC_SUCCESS);
+  StartTransfer();
+  Watcher watcher;
+  TW_UINT16 rc = 0;
+  NativeTransfer(&rc);
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_FALSE(watcher.Seen());
 }
 
 }  // namespace

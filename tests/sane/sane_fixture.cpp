@@ -37,6 +37,8 @@ std::string TestBackendConfig(const std::map<std::string, std::string>& settings
                                           {"fuzzy-parameters", "false"},
                                           {"ppl-loss", "0"},
                                           {"read-limit", "false"},
+                                          {"read-delay", "false"},
+                                          {"read-delay-duration", "1000"},
                                           {"read-status-code", "Default"},
                                           {"enable-test-options", "false"}};
   for (const auto& [name, value] : settings) conf[name] = value;
