@@ -74,7 +74,7 @@ list(REMOVE_ITEM KORVEL_VIRTUAL_SOURCES
   ${KORVEL_VIRTUAL_DIR}/library_folder.cpp)
 # The kit's file writers write BMP only here (KORVEL_BMP_ONLY).
 file(GLOB KORVEL_SOURCE_KIT CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sources/kit/*.cpp)
-# Its progress window needs Qt, which this build has none of.
+# The kit's progress window needs Qt, which this build has none of.
 list(REMOVE_ITEM KORVEL_SOURCE_KIT ${PROJECT_SOURCE_DIR}/sources/kit/indicators.cpp)
 add_library(korvel_virtual MODULE ${KORVEL_VIRTUAL_SOURCES} ${KORVEL_SOURCE_KIT}
   ${KORVEL_VIRTUAL_DIR}/windows/library_folder.cpp
