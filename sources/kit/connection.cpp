@@ -222,8 +222,15 @@ Reply Connection::Enable(const TW_USERINTERFACE& ui, bool settingsOnly) {
   bool show = settingsOnly || ui.ShowUI != 0;
   const Reply reply = fDevice->Enabling(show);
   if (reply.rc == TWRC_FAILURE) return reply;
-  if (!show && !fDevice->HasPages()) return Reply::Failure(TWCC_NOMEDIA);
   const auto parent = static_cast<HWND>(ui.hParent);
+  if (!show && !fDevice->HasPages()) {
+    const Reply empty = Reply::Failure(TWCC_NOMEDIA);
+    fParent = parent;
+    if (IndicatorsOn()) fIndicators = MakeIndicators(ProductName(), fParent);
+    TellFailure(empty);
+    fIndicators.reset();
+    return empty;
+  }
   fParent = parent;
   fNotices.Enable(parent);
   fShowUI = show;
@@ -264,11 +271,15 @@ void Connection::StartBatch() {
   fNotices.TakeAnnouncement();
   fDevice->StartBatch();
   fState = 6;
-  if (!fSettingsOnly && Setting(CAP_INDICATORS).value_or(true)) {
-    const std::string name(fIdentity.ProductName,
-                           strnlen(fIdentity.ProductName, sizeof fIdentity.ProductName));
-    fIndicators = MakeIndicators(name, fParent);
-  }
+  if (!fSettingsOnly && IndicatorsOn()) fIndicators = MakeIndicators(ProductName(), fParent);
+}
+
+// TWAIN's default when the device does not tell.
+bool Connection::IndicatorsOn() const { return Setting(CAP_INDICATORS).value_or(true); }
+
+std::string Connection::ProductName() const {
+  return std::string(fIdentity.ProductName,
+                     strnlen(fIdentity.ProductName, sizeof fIdentity.ProductName));
 }
 
 std::optional<bool> Connection::Setting(uint16_t cap) const {

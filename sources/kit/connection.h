@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "sources/kit/device.h"
 #include "sources/kit/entry_points.h"
@@ -77,6 +79,8 @@ class Connection {
   Reply Transfer(Request request);
   // The device's boolean capability as it stands now.
   std::optional<bool> Setting(uint16_t cap) const;
+  bool IndicatorsOn() const;
+  std::string ProductName() const;
   void TellFailure(const Reply& reply);
 
   const twain::TW_IDENTITY fIdentity;

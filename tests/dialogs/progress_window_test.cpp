@@ -92,6 +92,29 @@ TEST_F(ProgressWindowTest, TheBarCountsTheRowsReceived) {
   EXPECT_LE(value, length);
 }
 
+TEST_F(ProgressWindowTest, EachSheetOfTheFeederShowsItsPage) {
+  Open(std::string(kSlow) + "feeder = yes\nfeeder_pages = 2\nfeeder_enabled = yes\n");
+  StartTransfer();
+  for (const char* page : {"Page 1", "Page 2"}) {
+    Watcher watcher;
+    TW_UINT16 rc = 0;
+    NativeTransfer(&rc);
+    EXPECT_EQ(rc, TWRC_XFERDONE);
+    EXPECT_TRUE(watcher.Texts().contains(page)) << watcher.Texts().toStdString();
+    EndTransfer();
+  }
+}
+
+TEST_F(ProgressWindowTest, TheGlassShowsNoPage) {
+  Open(kSlow);
+  StartTransfer();
+  Watcher watcher;
+  TW_UINT16 rc = 0;
+  NativeTransfer(&rc);
+  ASSERT_TRUE(watcher.Seen());
+  EXPECT_FALSE(watcher.Texts().contains("Page")) << watcher.Texts().toStdString();
+}
+
 TEST_F(ProgressWindowTest, AShortScanShowsNoWindow) {
   Open("resolution = 75\n");
   StartTransfer();
@@ -125,6 +148,15 @@ TEST_F(ProgressWindowTest, AJamIsToldAndWaitsForOkBeforeTheFailure) {
   EXPECT_EQ(Condition(), TWCC_PAPERJAM);
   ASSERT_TRUE(watcher.Seen()) << "the failure came without the message";
   EXPECT_TRUE(watcher.Texts().contains("jammed")) << watcher.Texts().toStdString();
+}
+
+TEST_F(ProgressWindowTest, AnEmptyFeederIsToldBeforeTheEnablingFails) {
+  Open("feeder = yes\nfeeder_pages = 0\nfeeder_enabled = yes\n");
+  Watcher watcher("OK");
+  EXPECT_EQ(Enable(false), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_NOMEDIA);
+  ASSERT_TRUE(watcher.Seen());
+  EXPECT_TRUE(watcher.Texts().contains("no paper")) << watcher.Texts().toStdString();
 }
 
 TEST_F(ProgressWindowTest, WithoutIndicatorsAJamIsSilent) {
