@@ -152,8 +152,8 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
     const uint32_t bandRowBytes = AlignedRowBytes(fSetup, tile, plane, kRowAlignment);
     fBandRows = std::min(RowsPerBuffer(static_cast<uint32_t>(buffer.size()), bandRowBytes),
                          StopRow() - fNextRow);
+    ScanRows(fNextRow, fNextRow + fBandRows);
   }
-  if (fNextCol == 0) ScanRows(fNextRow, fNextRow + fBandRows);
   const korvel::source::StripRows strip{fNextCol,
                                         cols,
                                         fNextRow,
