@@ -3,16 +3,18 @@
 namespace korvel::source {
 namespace {
 
-thread_local TransferWatch* tWatch = nullptr;
+// Not thread_local: the module may be unloaded while the application's
+// threads live on, and the application's requests come from one thread.
+TransferWatch* gWatch = nullptr;
 
 }  // namespace
 
 bool TransferGoesOn(int32_t rows, int32_t total) {
-  return tWatch == nullptr || tWatch->GoesOn(rows, total);
+  return gWatch == nullptr || gWatch->GoesOn(rows, total);
 }
 
-WatchedRequest::WatchedRequest(TransferWatch* watch) : fOuter(tWatch) { tWatch = watch; }
+WatchedRequest::WatchedRequest(TransferWatch* watch) : fOuter(gWatch) { gWatch = watch; }
 
-WatchedRequest::~WatchedRequest() { tWatch = fOuter; }
+WatchedRequest::~WatchedRequest() { gWatch = fOuter; }
 
 }  // namespace korvel::source

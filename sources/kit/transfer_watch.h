@@ -21,7 +21,7 @@ class TransferWatch {
 // without one.
 bool TransferGoesOn(int32_t rows, int32_t total);
 
-// The watch of one request, on this thread, while it lives.
+// The watch of one request while it lives.
 class WatchedRequest {
  public:
   explicit WatchedRequest(TransferWatch* watch);
