@@ -84,7 +84,13 @@ void Person::GiveUp() {
   QObject::connect(&fCloser, &QTimer::timeout, &fContext, [] {
     QWidget* front = QApplication::activeModalWidget();
     if (front == nullptr) front = QApplication::activeWindow();
-    if (front != nullptr) front->close();
+    if (front != nullptr) {
+      front->close();
+      return;
+    }
+    // Off screen no window may be active: the program ends only when its
+    // windows are closed.
+    QApplication::closeAllWindows();
   });
   fCloser.start(kLookEveryMs);
 }
