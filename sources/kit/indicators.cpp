@@ -27,10 +27,17 @@ constexpr auto kShowAfter = std::chrono::milliseconds(500);
 // Often enough that the windows paint and Cancel answers at once.
 constexpr auto kEventsEvery = std::chrono::milliseconds(15);
 
+bool QuitPending() {
+  MSG quit{};
+  return PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
 class ProgressWindow final : public Indicators {
  public:
   ProgressWindow(const std::string& deviceName, HWND parent)
-      : fWindow("KorvelScanProgress", kStyle, parent), fStarted(Clock::now()) {
+      : fWindow("KorvelScanProgress", kStyle, parent),
+        fStarted(Clock::now()),
+        fQuitBefore(QuitPending()) {
     QDialog* dialog = fWindow.Dialog();
     auto* name = new QLabel(QString::fromStdString(deviceName), dialog);
     QFont bold = name->font();
@@ -89,9 +96,9 @@ class ProgressWindow final : public Indicators {
   }
 
   bool Cancelled() override {
-    // The application told to quit (its main window closed) cancels as well.
-    MSG quit{};
-    if (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) fCancelled = true;
+    // The application told to quit while it scans (its main window closed)
+    // cancels as well; a quit left from before is not the user's answer.
+    if (!fQuitBefore && QuitPending()) fCancelled = true;
     return fCancelled || fWindow.Dialog() == nullptr;
   }
 
@@ -112,6 +119,7 @@ class ProgressWindow final : public Indicators {
  private:
   qtwin::DialogWindow fWindow;
   const Clock::time_point fStarted;
+  const bool fQuitBefore;
   Clock::time_point fLastEvents{};
   bool fShown = false;
   bool fCancelled = false;
