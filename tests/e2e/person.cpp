@@ -15,8 +15,12 @@ namespace {
 
 constexpr int kLookEveryMs = 10;
 // A step that waits longer than this means the program hangs or went
-// another way.
-constexpr int kPatienceMs = 30000;
+// another way; KORVEL_E2E_PATIENCE_MS sets less for a road meant to stick.
+int PatienceMs() {
+  bool given = false;
+  const int ms = qEnvironmentVariableIntValue("KORVEL_E2E_PATIENCE_MS", &given);
+  return given && ms > 0 ? ms : 30000;
+}
 
 QWidget& ViewPort(TKorvelView& view) {
   return *static_cast<QAbstractScrollArea*>(view.Widget())->viewport();
@@ -67,7 +71,7 @@ void Person::Look() {
   }
   if (!fSteps.front().ready()) {
     fWaited += kLookEveryMs;
-    if (fWaited > kPatienceMs) GiveUp();
+    if (fWaited > PatienceMs()) GiveUp();
     return;
   }
   fWaited = 0;
