@@ -48,6 +48,32 @@ bool Carries(uint16_t rowType, uint16_t itemType) {
          (IsStringType(itemType) || IsNumericType(itemType) || frame);
 }
 
+std::optional<CapValue> Requested(const Container& c) {
+  switch (c.conType) {
+    case TWON_ONEVALUE:
+      return c.items.front();
+    case TWON_RANGE:
+      return CapValue{c.currentValue, {}};
+    case TWON_ENUMERATION:
+      if (c.currentIndex >= c.items.size()) return std::nullopt;
+      return c.items[c.currentIndex];
+    default:
+      return std::nullopt;
+  }
+}
+
+Reply Outcome(Applied applied) {
+  switch (applied) {
+    case Applied::exact:
+      return Reply::Success();
+    case Applied::rounded:
+      return Reply::Code(TWRC_CHECKSTATUS);
+    case Applied::refused:
+      break;
+  }
+  return Reply::Failure(TWCC_BADVALUE);
+}
+
 std::optional<Accepted> Accept(Shape shape, uint16_t itemType, const Choices& choices,
                                double value) {
   if (itemType == TWTY_BOOL) return Accepted{value != 0 ? 1.0 : 0.0, true};

@@ -3,9 +3,12 @@
 // how the current value is read from the device's state and a set applied
 // to it, and its default. The table answers MSG_GET, GETCURRENT,
 // GETDEFAULT, QUERYSUPPORT, SET (with the application's constraint, and
-// TWRC_CHECKSTATUS where the device rounds) and RESET over that state.
+// TWRC_CHECKSTATUS where the device rounds) and RESET over that state. A
+// row may come and go with the device (`active`), and a device that checks
+// and rounds values itself takes them through `apply`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,7 +30,12 @@ struct Choices {
   double minValue = 0;        // range
   double maxValue = 0;
   double stepSize = 1;
+  // The shape of the device's own constraint, when it decides the row's.
+  std::optional<Shape> shape = std::nullopt;
 };
+
+// How a device took a value it checks itself.
+enum class Applied { exact, rounded, refused };
 
 template <class State>
 struct CapabilityRow {
@@ -41,6 +49,15 @@ struct CapabilityRow {
   std::function<bool(State&, const CapValue&)> set;
   // The power-on value when it depends on other settings.
   std::function<CapValue(const State&)> defaultValue;
+  // Whether the device offers the capability now; empty: always.
+  std::function<bool(const State&)> active = {};
+  // Instead of `set`: hands the value as sent to a device that checks it
+  // against its own constraint; a rounded value answers TWRC_CHECKSTATUS
+  // and is read back through `get`. Sets of an enumeration or a range
+  // apply their current value.
+  std::function<Applied(State&, const CapValue&)> apply = {};
+
+  bool Settable() const { return set || apply; }
 };
 
 namespace table {
@@ -73,6 +90,11 @@ bool Same(double a, double b);
 int32_t SupportFlags(bool settable);
 // The item types a set of the row may carry.
 bool Carries(uint16_t rowType, uint16_t itemType);
+// The value a set asks for: a one-value's item, an enumeration's current
+// item or a range's current value; nothing when the enumeration has no
+// such item.
+std::optional<CapValue> Requested(const Container& c);
+Reply Outcome(Applied applied);
 
 }  // namespace table
 
@@ -87,11 +109,20 @@ class CapabilityTable {
       : fMemory(memory), fRows(std::move(rows)), fState(state), fInitial(std::move(initial)) {}
 
   const std::vector<Row>& Rows() const { return fRows; }
+  // The row of a capability the device offers now.
   const Row* Find(uint16_t cap) const {
     for (const Row& row : fRows) {
-      if (row.cap == cap) return &row;
+      if (row.cap == cap) return Present(row) ? &row : nullptr;
     }
     return nullptr;
+  }
+  // CAP_SUPPORTEDCAPS: itself and every capability offered now.
+  Container SupportedCaps() const {
+    Container c{twain::TWON_ARRAY, twain::TWTY_UINT16, {{twain::CAP_SUPPORTEDCAPS, {}}}};
+    for (const Row& row : fRows) {
+      if (Present(row)) c.items.push_back({double(row.cap), {}});
+    }
+    return c;
   }
   std::optional<uint16_t> ItemType(uint16_t cap) const {
     if (const Row* row = Find(cap)) return row->itemType;
@@ -114,9 +145,8 @@ class CapabilityTable {
     if (row == nullptr) return Reply::Failure(twain::TWCC_CAPUNSUPPORTED);
     const Container c =
         msg == twain::MSG_QUERYSUPPORT
-            ? Container::One(twain::TWTY_INT32, table::SupportFlags(static_cast<bool>(row->set)))
-            : table::Describe(row->shape, row->itemType, msg, ChoicesOf(*row), row->get(fState),
-                              DefaultOf(*row));
+            ? Container::One(twain::TWTY_INT32, table::SupportFlags(row->Settable()))
+            : Describe(*row, msg);
     Hand(c, capability);
     return Reply::Success();
   }
@@ -127,10 +157,11 @@ class CapabilityTable {
 
   // The container of a MSG_SET, read and checked by the caller.
   Reply Set(const Row& row, const std::optional<Container>& c) {
-    if (!row.set) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
+    if (!row.Settable()) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
     if (!c || !table::Carries(row.itemType, c->itemType)) {
       return Reply::Failure(twain::TWCC_BADVALUE);
     }
+    if (row.apply) return ApplyOnDevice(row, *c);
     switch (c->conType) {
       case twain::TWON_ONEVALUE:
         return Apply(row, c->items.front());
@@ -147,8 +178,14 @@ class CapabilityTable {
   Reply Reset(twain::TW_CAPABILITY& capability) {
     const Row* row = Find(capability.Cap);
     if (row == nullptr) return Reply::Failure(twain::TWCC_CAPUNSUPPORTED);
-    if (!row->set) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
+    if (!row->Settable()) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
     fConstraints.erase(row->cap);
+    if (row->apply) {
+      if (row->apply(fState, DefaultOf(*row)) == Applied::refused) {
+        return Reply::Failure(twain::TWCC_BADVALUE);
+      }
+      return Get(twain::MSG_GET, capability);
+    }
     State changed = fState;
     row->set(changed, DefaultOf(*row));
     fState = changed;
@@ -158,7 +195,8 @@ class CapabilityTable {
   Reply SetValue(uint16_t cap, const CapValue& value) {
     const Row* row = Find(cap);
     if (row == nullptr) return Reply::Failure(twain::TWCC_CAPUNSUPPORTED);
-    if (!row->set) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
+    if (!row->Settable()) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
+    if (row->apply) return table::Outcome(row->apply(fState, value));
     return Apply(*row, value);
   }
   // The current value of every settable capability but frames, in the
@@ -166,7 +204,7 @@ class CapabilityTable {
   std::vector<std::pair<uint16_t, CapValue>> CurrentValues() const {
     std::vector<std::pair<uint16_t, CapValue>> values;
     for (const Row& row : fRows) {
-      if (row.set && row.itemType != twain::TWTY_FRAME) {
+      if (row.Settable() && Present(row) && row.itemType != twain::TWTY_FRAME) {
         values.emplace_back(row.cap, row.get(fState));
       }
     }
@@ -174,11 +212,25 @@ class CapabilityTable {
   }
 
  private:
+  bool Present(const Row& row) const { return !row.active || row.active(fState); }
   Choices ChoicesOf(const Row& row) const {
     Choices choices = row.choices ? row.choices(fState) : Choices{};
     const auto constraint = fConstraints.find(row.cap);
     if (constraint == fConstraints.end()) return choices;
     return table::Constrained(row.shape, std::move(choices), constraint->second);
+  }
+  Container Describe(const Row& row, uint16_t msg) const {
+    const Choices choices = ChoicesOf(row);
+    return table::Describe(choices.shape.value_or(row.shape), row.itemType, msg, choices,
+                           row.get(fState), DefaultOf(row));
+  }
+  // Frames only as one value, as DAT_IMAGELAYOUT sets them.
+  Reply ApplyOnDevice(const Row& row, const Container& c) {
+    const std::optional<CapValue> value = table::Requested(c);
+    if (!value || (row.itemType == twain::TWTY_FRAME && c.conType != twain::TWON_ONEVALUE)) {
+      return Reply::Failure(twain::TWCC_BADVALUE);
+    }
+    return table::Outcome(row.apply(fState, *value));
   }
   CapValue DefaultOf(const Row& row) const {
     if (row.defaultValue) return row.defaultValue(fState);

@@ -90,16 +90,14 @@ bool OpenDevice::TakeFile(const korvel::source::FileSetup& file) {
 }
 
 std::optional<korvel::source::FrameValue> OpenDevice::Frame(bool initial) const {
-  return fCapabilities.FrameInUnits(initial ? fCapabilities.DefaultFrame() : fScan.CurrentFrame());
+  return fCapabilities.Frame(initial);
 }
 
 Reply OpenDevice::SetFrame(const korvel::source::FrameValue& frame) {
-  return fCapabilities.SetFrameInUnits(frame);
+  return fCapabilities.SetFrame(frame);
 }
 
-void OpenDevice::ResetFrame() {
-  if (fCapabilities.DefaultFrame()) fScan.SetFrame(*fCapabilities.DefaultFrame());
-}
+void OpenDevice::ResetFrame() { fCapabilities.ResetFrame(); }
 
 std::optional<std::string> OpenDevice::FailureText() const {
   return korvel::saneworker::StoppedReason(fHandle->Get());

@@ -46,8 +46,7 @@ Reply Capabilities::Get(uint16_t msg, TW_CAPABILITY& capability) const {
   if (msg == MSG_QUERYSUPPORT) {
     c = Container::One(TWTY_INT32, 0x0009);  // TWQC_GET | TWQC_GETCURRENT
   } else {
-    c = Container{TWON_ARRAY, TWTY_UINT16, {{CAP_SUPPORTEDCAPS, {}}}};
-    for (const CapabilityRow& row : fTable.Rows()) c.items.push_back({double(row.cap), {}});
+    c = fTable.SupportedCaps();
   }
   fTable.Hand(c, capability);
   return Reply::Success();
