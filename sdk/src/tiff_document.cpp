@@ -39,7 +39,8 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-TiffDocument::TiffDocument(std::FILE* file, const std::string& name) : fName(name) {
+TiffDocument::TiffDocument(std::FILE* file, const std::string& name, TiffPages pages)
+    : fName(name), fPages(pages) {
   fTiff = TIFFClientOpen(name.c_str(), "w", file, ReadProc, WriteProc, SeekProc, CloseProc,
                          SizeProc, MapProc, UnmapProc);
   if (fTiff == nullptr) throw WriteError(name + ": TIFF: the file cannot be created");
@@ -58,7 +59,6 @@ void TiffDocument::AddPage(const Page& page) {
     throw WriteError(fName + ": TIFF: the page is empty");
   const int samples = SamplesOf(page.Layout());
   const int bits = SampleBitsOf(page.Layout());
-  TIFFSetField(fTiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   TIFFSetField(fTiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.Width()));
   TIFFSetField(fTiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.Height()));
   TIFFSetField(fTiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits));
@@ -70,14 +70,19 @@ void TiffDocument::AddPage(const Page& page) {
   TIFFSetField(fTiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   TIFFSetField(fTiff, TIFFTAG_XRESOLUTION, static_cast<float>(page.XResolution()));
   TIFFSetField(fTiff, TIFFTAG_YRESOLUTION, static_cast<float>(page.YResolution()));
-  TIFFSetField(fTiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page.Number() - 1),
-               static_cast<uint16_t>(0));
+  // The page's place in the document from 0; the total stays 0, unknown
+  // while the document grows.
+  if (fPages == TiffPages::Document) {
+    TIFFSetField(fTiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(fTiff, TIFFTAG_PAGENUMBER, fAdded, static_cast<uint16_t>(0));
+  }
   for (int y = 0; y < page.Height(); ++y) {
     // libtiff takes the row as writable memory but does not change it.
     void* row = const_cast<uint8_t*>(page.Row(y).data());
     Check(TIFFWriteScanline(fTiff, row, static_cast<uint32_t>(y), 0) == 1, "writing a row");
   }
   Check(TIFFWriteDirectory(fTiff) == 1, "writing a directory");
+  ++fAdded;
 }
 
 void TiffDocument::Finish() { Check(TIFFFlush(fTiff) == 1, "flushing"); }

@@ -47,7 +47,7 @@ void WriteTo(const Page& page, sdk::ByteSink& sink, FileFormat format) {
 }
 
 void WriteTiff(const Page& page, std::FILE* file, const std::string& name) {
-  sdk::TiffDocument tiff(file, name);
+  sdk::TiffDocument tiff(file, name, sdk::TiffPages::Single);
   tiff.AddPage(page);
   tiff.Finish();
 }
@@ -112,7 +112,7 @@ struct DocumentWriter::Impl {
     if (format == FileFormat::Pdf) {
       pdf = std::make_unique<sdk::PdfDocument>(file.Sink());
     } else {
-      tiff = std::make_unique<sdk::TiffDocument>(file.Stream(), fileName);
+      tiff = std::make_unique<sdk::TiffDocument>(file.Stream(), fileName, sdk::TiffPages::Document);
     }
   }
 
