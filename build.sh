@@ -20,7 +20,7 @@ fi
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev libpng-dev
           libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales
           libsane-dev libsane1 sane-utils
-          poppler-utils desktop-file-utils appstream man-db doxygen)
+          poppler-utils qt6-pdf-dev desktop-file-utils appstream man-db doxygen)
 # The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.
 [ "$sanitize" = ON ] && packages+=(clang libclang-rt-14-dev)
 # CPack reads the libraries' dependencies with file and dpkg-shlibdeps.

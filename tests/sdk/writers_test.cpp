@@ -1,6 +1,6 @@
 // The writers read back: PNG and JPEG with Qt's readers, TIFF with libtiff,
-// PDF with poppler's pdfinfo and pdftoppm. Documents grow page by page under
-// a temporary name and appear only when finished.
+// PDF with poppler (pdfinfo, pdftoppm) and Qt's PDF module. Documents grow
+// page by page under a temporary name and appear only when finished.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "pdf_readers.h"
 #include "sdk_fixture.h"
 
 namespace korvel::test {
@@ -105,16 +106,13 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
-// "Pages:" and each page's size as pdfinfo gives them.
-std::string PdfPages(const std::string& path) {
-  return Shell("pdfinfo -f 1 -l 100 '" + path +
-               "' | grep -E '^Pages:|^Page +[0-9]+ size:' | tr -s ' '");
-}
-
 struct TiffPage {
   uint32_t width = 0, height = 0;
   uint16_t bits = 0, samples = 0, compression = 0;
   float xDpi = 0, yDpi = 0;
+  uint32_t subfileType = 0;  // NewSubfileType, 0 when absent
+  bool hasPageNumber = false;
+  uint16_t pageNumber = 0, pageTotal = 0;
 };
 
 std::vector<TiffPage> ReadTiff(const std::string& path, std::vector<std::vector<uint8_t>>* rows) {
@@ -130,6 +128,9 @@ std::vector<TiffPage> ReadTiff(const std::string& path, std::vector<std::vector<
     TIFFGetField(tiff.get(), TIFFTAG_COMPRESSION, &p.compression);
     TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &p.xDpi);
     TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &p.yDpi);
+    TIFFGetField(tiff.get(), TIFFTAG_SUBFILETYPE, &p.subfileType);
+    p.hasPageNumber =
+        TIFFGetField(tiff.get(), TIFFTAG_PAGENUMBER, &p.pageNumber, &p.pageTotal) == 1;
     if (rows != nullptr) {
       for (uint32_t y = 0; y < p.height; ++y) {
         std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
@@ -185,6 +186,22 @@ TEST_P(WriterLayoutTest, TiffKeepsEveryByteOfTheRowsAndTheResolution) {
   }
 }
 
+// A lone page, to a file or a stream, is no page of a multi-page document.
+TEST_F(WritersTest, SinglePageTiffCarriesNoMultiPageTags) {
+  const Page page = Pattern(PixelLayout::Gray8, 16, 8, 100, 100, 3);
+  WritePage(page, OutPath("file.tif"), FileFormat::Tiff);
+  {
+    std::ofstream out(OutPath("stream.tif"), std::ios::binary);
+    WritePage(page, out, FileFormat::Tiff);
+  }
+  for (const char* name : {"file.tif", "stream.tif"}) {
+    const std::vector<TiffPage> pages = ReadTiff(OutPath(name), nullptr);
+    ASSERT_EQ(pages.size(), 1u) << name;
+    EXPECT_EQ(pages[0].subfileType & FILETYPE_PAGE, 0u) << name;
+    EXPECT_FALSE(pages[0].hasPageNumber) << name;
+  }
+}
+
 TEST_P(WriterLayoutTest, JpegIsCloseToThePageAtEightBits) {
   const Page page = Pattern(GetParam().layout, 64, 48, 200, 200);
   std::ostringstream out;
@@ -215,7 +232,7 @@ TEST_P(WriterLayoutTest, LargeJpegIsCloseToThePageAcrossItsBands) {
 TEST_P(WriterLayoutTest, PdfPageHasTheRealSizeAndRendersAsThePage) {
   const Page page = Pattern(GetParam().layout, 72, 36, 72, 36);
   WritePage(page, OutPath("page.pdf"), FileFormat::Pdf);
-  EXPECT_EQ(PdfPages(OutPath("page.pdf")), "Pages: 1\nPage 1 size: 72 x 72 pts\n");
+  EXPECT_EQ(PdfPages(OutPath("page.pdf")), (std::vector<PdfPageSize>{{72, 72}}));
   // Rendered at 288 dpi, each pixel of the page is 4 x 8 pixels; their
   // centres hold its value (the edges between them are smoothed).
   Shell("pdftoppm -r 288 -png '" + OutPath("page.pdf") + "' '" + OutPath("render") + "'");
@@ -260,18 +277,25 @@ TEST_F(WritersTest, PdfDocumentGrowsPageByPageEachAtItsOwnSize) {
   pdf.Finish();
   EXPECT_EQ(OutFiles(), (std::vector<std::string>{"doc.pdf"}));
   EXPECT_EQ(PdfPages(OutPath("doc.pdf")),
-            "Pages: 3\nPage 1 size: 144 x 72 pts\nPage 2 size: 144 x 144 pts\n"
-            "Page 3 size: 144 x 72 pts\n");
+            (std::vector<PdfPageSize>{{144, 72}, {144, 144}, {144, 72}}));
   EXPECT_EQ(Shell("pdftoppm -r 10 -png '" + OutPath("doc.pdf") + "' '" + OutPath("r") + "'"), "");
 }
 
+// Each directory is a page numbered by its place in the document (whatever
+// the scan's numbers), the total unknown (0) as the document grows.
 TEST_F(WritersTest, TiffDocumentHasADirectoryPerPageWithItsResolution) {
   DocumentWriter tiff(OutPath("doc.tiff"), FileFormat::Tiff);
-  tiff.Add(Pattern(PixelLayout::Lineart1, 40, 30, 200, 100, 1));
-  tiff.Add(Pattern(PixelLayout::Rgb8, 20, 10, 300, 300, 2));
+  tiff.Add(Pattern(PixelLayout::Lineart1, 40, 30, 200, 100, 4));
+  tiff.Add(Pattern(PixelLayout::Rgb8, 20, 10, 300, 300, 9));
   tiff.Finish();
   const std::vector<TiffPage> pages = ReadTiff(OutPath("doc.tiff"), nullptr);
   ASSERT_EQ(pages.size(), 2u);
+  for (uint16_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(pages[i].subfileType, uint32_t{FILETYPE_PAGE}) << "page " << i;
+    EXPECT_TRUE(pages[i].hasPageNumber) << "page " << i;
+    EXPECT_EQ(pages[i].pageNumber, i);
+    EXPECT_EQ(pages[i].pageTotal, 0);
+  }
   EXPECT_EQ(pages[0].width, 40u);
   EXPECT_EQ(pages[0].compression, COMPRESSION_CCITTFAX4);
   EXPECT_EQ(pages[0].xDpi, 200);
@@ -297,6 +321,7 @@ TEST_F(WritersTest, MisuseIsRefusedWithTheReason) {
   EXPECT_THROW(pdf.Finish(), std::logic_error) << "no page";
   pdf.Add(Pattern(PixelLayout::Gray8, 2, 2, 100, 100));
   pdf.Finish();
+  EXPECT_EQ(PdfPages(OutPath("a.pdf")), (std::vector<PdfPageSize>{{1.44, 1.44}}));
   EXPECT_THROW(pdf.Add(Pattern(PixelLayout::Gray8, 2, 2, 100, 100)), std::logic_error);
   EXPECT_THROW(DocumentWriter(OutPath("none/a.pdf"), FileFormat::Pdf), WriteError);
 }

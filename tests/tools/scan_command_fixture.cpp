@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include "pnm_file.h"
@@ -124,20 +123,6 @@ std::string ComparePnm(const std::string& expected, const std::string& got) {
   if (first != e->pixels.end())
     return "first different byte at " + std::to_string(first - e->pixels.begin());
   return {};
-}
-
-std::string ScanCommandTest::PdfInfo(const fs::path& file) {
-  const fs::path info = fRoot / "pdfinfo.out";
-  ChildProcess child(KORVEL_PDFINFO, {file.string()},
-                     ChildOptions{{}, info.string(), (fRoot / "pdfinfo.err").string(), {}, {}});
-  return child.Wait() == ChildExit{} ? ReadFile(info.string()) : std::string();
-}
-
-int ScanCommandTest::PdfPageCount(const fs::path& file) {
-  std::smatch pages;
-  const std::string text = PdfInfo(file);
-  if (!std::regex_search(text, pages, std::regex("Pages:\\s+(\\d+)"))) return -1;
-  return std::stoi(pages[1]);
 }
 
 }  // namespace korvel::test

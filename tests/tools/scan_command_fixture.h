@@ -46,10 +46,6 @@ class ScanCommandTest : public ::testing::Test {
   std::filesystem::path Work() const { return fRoot / "work"; }
   std::filesystem::path Reference() const { return fRoot / "reference"; }
   std::filesystem::path Temporary() const { return fRoot / "tmp"; }
-  // pdfinfo's page count of a file; -1 when it is no PDF poppler opens.
-  int PdfPageCount(const std::filesystem::path& file);
-  // pdfinfo's report, with the size of each page.
-  std::string PdfInfo(const std::filesystem::path& file);
   // The names in a folder, sorted.
   static std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 

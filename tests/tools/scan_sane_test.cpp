@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "pdf_readers.h"
+#include "pnm_file.h"
 #include "scan_command_fixture.h"
 #include "tiff_pages.h"
 
@@ -104,7 +106,13 @@ TEST_F(SaneScanCommandTest, BatchIntoOnePdfHoldsEveryPage) {
   const Ran ran = Scan(ours);
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
-  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), kFeederPages);
+  std::vector<std::string> theirs{"--source", "Automatic Document Feeder"};
+  theirs.insert(theirs.end(), kFeederColour.begin(), kFeederColour.end());
+  const std::optional<PnmFile> reference = ReadPnm(ReferencePage(theirs));
+  ASSERT_TRUE(reference);
+  // Each page at its real size: pixels at 50 dpi, points at 72 an inch.
+  const PdfPageSize size{reference->width * 72.0 / 50, reference->height * 72.0 / 50};
+  EXPECT_EQ(PdfPages(Work() / "stack.pdf"), std::vector<PdfPageSize>(kFeederPages, size));
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
 
@@ -248,7 +256,7 @@ TEST_F(SaneScanCommandTest, InterruptEndsOneDocumentWithTheFinishedPages) {
   const Ran ran = Finished(*child);
   EXPECT_EQ(ran.exit, (ChildExit{false, 130})) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
-  const int pages = PdfPageCount(Work() / "stack.pdf");
+  const auto pages = static_cast<int>(PdfPages(Work() / "stack.pdf").size());
   EXPECT_GE(pages, 2);
   EXPECT_LT(pages, kFeederPages);
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});

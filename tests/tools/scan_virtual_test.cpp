@@ -1,8 +1,8 @@
 // korvel-scan over the virtual scanner's feeder: every page holds the chart's
 // pixels of its sheet (and side), as the device model computes them.
 #include <filesystem>
-#include <regex>
 
+#include "pdf_readers.h"
 #include "pnm_file.h"
 #include "scan_command_fixture.h"
 #include "sources/virtual/device/expect.h"
@@ -113,9 +113,7 @@ TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
       ScanFeederArea({"--source", "ADF", "--resolution", "75", "-b", "-o", "stack.pdf"});
   ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
-  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 3);
-  const std::string info = PdfInfo(Work() / "stack.pdf");
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+144 x 72 pts"))) << info;
+  EXPECT_EQ(PdfPages(Work() / "stack.pdf"), std::vector<PdfPageSize>(3, {144, 72}));
 }
 
 TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
@@ -134,7 +132,7 @@ TEST_F(VirtualFeederTest, AJamEndsOneDocumentWithThePagesBeforeIt) {
       ScanFeederArea({"--source", "ADF", "--resolution", "75", "-b", "-o", "stack.pdf"});
   EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
   ASSERT_EQ(FilesIn(Work()), std::vector<std::string>{"stack.pdf"});
-  EXPECT_EQ(PdfPageCount(Work() / "stack.pdf"), 2);
+  EXPECT_EQ(PdfPages(Work() / "stack.pdf").size(), 2u);
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
 
