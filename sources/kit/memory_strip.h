@@ -31,4 +31,18 @@ struct StripRows {
 Reply WriteStrip(std::span<uint8_t> buffer, const StripRows& strip, const StripRowWriter& row,
                  twain::TW_IMAGEMEMXFER& xfer);
 
+// Writes the next row of the image into `out`; false, writing nothing, when
+// no row follows now.
+using StripRowSource = std::function<bool(uint8_t* out)>;
+
+// For a device whose rows come as it reads them, a page of unknown length
+// among them: the strip of the rows `next` gives, at most `strip.rows` and
+// as many as `buffer` holds, from row `strip.firstRow`. As WriteStrip, with
+// xfer.Rows the rows that came; nothing written, Rows 0, when none did.
+Reply WriteComingRows(std::span<uint8_t> buffer, StripRows strip, const StripRowSource& next,
+                      twain::TW_IMAGEMEMXFER& xfer);
+
+// The whole rows of `bytesPerRow` that `buffer` holds.
+int32_t RowsFitting(std::span<const uint8_t> buffer, uint32_t bytesPerRow);
+
 }  // namespace korvel::source

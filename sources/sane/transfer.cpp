@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <span>
 
 #include "sources/kit/image_files.h"
+#include "sources/kit/memory_strip.h"
+#include "sources/kit/strip_buffer.h"
 #include "sources/kit/transfer_watch.h"
 #include "sources/sane/image_rows.h"
 #include "sources/sane/sane_log.h"
@@ -50,42 +50,32 @@ Reply ImageTransfer::FaultReply() const {
 }
 
 Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes&) {
-  const TW_MEMORY memory = xfer.Memory;
-  std::span<uint8_t> buffer;
-  std::optional<korvel::source::BlockLock> lock;
-  if ((memory.Flags & TWMF_HANDLE) != 0) {
-    lock.emplace(fMemory, memory.TheMem, memory.Length);
-    buffer = lock->Bytes().first(std::min<size_t>(lock->Bytes().size(), memory.Length));
-  } else if (memory.TheMem != nullptr) {
-    buffer = {static_cast<uint8_t*>(memory.TheMem), memory.Length};
-  }
+  const korvel::source::StripBuffer buffer(fMemory, xfer.Memory);
   const uint32_t rowBytes = fPage.RowBytes();
-  const size_t fit = buffer.size() / rowBytes;
-  if (fit == 0) return Reply::Failure(TWCC_BADVALUE);
-  const auto firstRow = static_cast<uint32_t>(fPage.RowsTaken());
-  size_t rows = 0;
-  // The indicators hear of every row, so the windows paint while a slow
-  // device fills the buffer.
-  while (rows < fit && fPage.HasRow()) {
-    std::memcpy(buffer.data() + rows * rowBytes, fPage.TakeRow(), rowBytes);
-    ++rows;
-    if (!korvel::source::TransferGoesOn(fPage.RowsTaken(), Lines())) break;
-  }
-  const bool more = fPage.HasRow();
-  if (rows == 0 && fPage.Fault()) return FaultReply();
-  if (rows == 0 && fPage.RowsTaken() == 0) {
+  const korvel::source::StripRows strip{0,
+                                        fPage.Shape().width,
+                                        fPage.RowsTaken(),
+                                        korvel::source::RowsFitting(buffer.Bytes(), rowBytes),
+                                        rowBytes,
+                                        rowBytes};
+  bool goesOn = true;
+  const auto next = [&](uint8_t* out) {
+    if (!goesOn || !fPage.HasRow()) return false;
+    std::memcpy(out, fPage.TakeRow(), rowBytes);
+    // The indicators hear of every row, so the windows paint while a slow
+    // device fills the buffer.
+    goesOn = korvel::source::TransferGoesOn(fPage.RowsTaken(), Lines());
+    return true;
+  };
+  const Reply reply = korvel::source::WriteComingRows(buffer.Bytes(), strip, next, xfer);
+  if (reply.rc != TWRC_SUCCESS) return reply;
+  if (xfer.Rows == 0 && fPage.Fault()) return FaultReply();
+  if (xfer.Rows == 0 && fPage.RowsTaken() == 0) {
     Log("the device delivered no image");
     return Reply::Failure(TWCC_OPERATIONERROR);
   }
-  xfer.Compression = TWCP_NONE;
-  xfer.BytesPerRow = rowBytes;
-  xfer.Columns = static_cast<TW_UINT32>(fPage.Shape().width);
-  xfer.Rows = static_cast<TW_UINT32>(rows);
-  xfer.XOffset = 0;
-  xfer.YOffset = firstRow;
-  xfer.BytesWritten = static_cast<TW_UINT32>(rows * rowBytes);
   // A fault after some rows is reported by the next request.
-  if (more || fPage.Fault()) return Reply::Success();
+  if (fPage.HasRow() || fPage.Fault()) return Reply::Success();
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);
 }
