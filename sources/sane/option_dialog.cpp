@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringList>
@@ -22,6 +21,7 @@
 #include <map>
 
 #include "qtwin/dialog_window.h"
+#include "qtwin/form_scroll_area.h"
 #include "qtwin/scan_buttons.h"
 #include "sources/sane/dialog.h"
 #include "win/window.h"
@@ -52,8 +52,7 @@ class OptionDialog final : public SourceDialog {
     fAnswer = std::move(answer);
     fSettingsOnly = settingsOnly;
     auto* layout = new QVBoxLayout(dialog);
-    fScroll = new QScrollArea(dialog);
-    fScroll->setWidgetResizable(true);
+    fScroll = new korvel::qtwin::FormScrollArea(dialog);
     layout->addWidget(fScroll);
     fProgress = new QProgressBar(dialog);
     fProgress->setRange(0, 0);
@@ -64,7 +63,6 @@ class OptionDialog final : public SourceDialog {
     fConfirm = confirm;
     layout->addLayout(buttons);
     BuildEditors();
-    dialog->resize(460, 560);
     fWindow.Show(title);
   }
 
@@ -275,7 +273,7 @@ class OptionDialog final : public SourceDialog {
   size_t fCount = 0;
   std::map<SANE_Int, Editor> fEditors;
   // Owned by the dialog.
-  QScrollArea* fScroll = nullptr;
+  korvel::qtwin::FormScrollArea* fScroll = nullptr;
   QWidget* fForm = nullptr;
   QProgressBar* fProgress = nullptr;
   QPushButton* fConfirm = nullptr;
