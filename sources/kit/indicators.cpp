@@ -83,6 +83,12 @@ class ProgressWindow final : public Indicators {
     } else {
       fBar->setRange(0, 0);
     }
+    Waits();
+    return !Cancelled();
+  }
+
+  void Waits() override {
+    if (fWindow.Dialog() == nullptr) return;
     const Clock::time_point now = Clock::now();
     if (!fShown && now - fStarted >= kShowAfter) {
       fShown = true;
@@ -92,7 +98,6 @@ class ProgressWindow final : public Indicators {
       fLastEvents = now;
       QCoreApplication::processEvents();
     }
-    return !Cancelled();
   }
 
   bool Cancelled() override {

@@ -13,6 +13,10 @@ bool TransferGoesOn(int32_t rows, int32_t total) {
   return gWatch == nullptr || gWatch->GoesOn(rows, total);
 }
 
+void TransferWaits() {
+  if (gWatch != nullptr) gWatch->Waits();
+}
+
 WatchedRequest::WatchedRequest(TransferWatch* watch) : fOuter(gWatch) { gWatch = watch; }
 
 WatchedRequest::~WatchedRequest() { gWatch = fOuter; }

@@ -15,11 +15,16 @@ class TransferWatch {
   // Rows received of the image's rows (-1: not known); false once the user
   // cancelled.
   virtual bool GoesOn(int32_t rows, int32_t total) = 0;
+  // Called every few milliseconds while the device is slow within a row, so
+  // the windows paint meanwhile.
+  virtual void Waits() = 0;
 };
 
 // False when the watch of the current request says the user cancelled; true
 // without one.
 bool TransferGoesOn(int32_t rows, int32_t total);
+// While the device is slow: the watch of the current request, if any, hears of it.
+void TransferWaits();
 
 // The watch of one request while it lives.
 class WatchedRequest {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sources/kit/transfer_watch.h"
 #include "sources/sane/option_descriptor.h"
 #include "sources/sane/sane_log.h"
 #include "sources/sane/worker_process.h"
@@ -250,7 +251,8 @@ class Client {
       fBufferAt = fBufferFill = 0;
       Fields request;
       request.U32(static_cast<uint32_t>(fWorker ? fWorker->BufferBytes() : 0));
-      auto reply = CallFor(handle, Op::read, request, std::nullopt);
+      // A slow device keeps the application's windows painting meanwhile.
+      auto reply = CallFor(handle, Op::read, request, std::nullopt, korvel::source::TransferWaits);
       if (!reply) return SANE_STATUS_IO_ERROR;
       const auto status = static_cast<SANE_Status>(reply->I32());
       const uint32_t filled = reply->U32();
@@ -354,14 +356,15 @@ class Client {
 
   // A call about one device; nothing when its worker is not the running one.
   std::optional<FieldReader> CallFor(SANE_Handle handle, Op op, const Fields& rest,
-                                     std::optional<milliseconds> bound) {
+                                     std::optional<milliseconds> bound,
+                                     const std::function<void()>& meanwhile = {}) {
     const HandleName name = FromHandle(handle);
     if (!fWorker || !fWorker->Running() || name.generation != fGeneration) return std::nullopt;
     Fields request;
     request.U32(name.id);
     Fields whole = request;
     whole.Append(rest);
-    auto reply = fWorker->Call(op, whole, bound);
+    auto reply = fWorker->Call(op, whole, bound, meanwhile);
     if (!reply) Stopped();
     return reply;
   }

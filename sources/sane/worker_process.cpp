@@ -172,14 +172,15 @@ WorkerProcess::~WorkerProcess() {
 }
 
 std::optional<FieldReader> WorkerProcess::Call(Op op, const Fields& request,
-                                               std::optional<std::chrono::milliseconds> bound) {
+                                               std::optional<std::chrono::milliseconds> bound,
+                                               const std::function<void()>& meanwhile) {
   if (!Running()) return std::nullopt;
   if (!Send(fSocket, op, request)) {
     Stop("");
     return std::nullopt;
   }
   Message reply;
-  const Received got = Receive(fSocket, reply, bound);
+  const Received got = Receive(fSocket, reply, bound, meanwhile);
   if (got == Received::late) {
     Stop("it did not answer within " + std::to_string(bound->count()) + " ms and was ended");
     return std::nullopt;

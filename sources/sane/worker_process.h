@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +37,11 @@ class WorkerProcess {
   WorkerProcess& operator=(const WorkerProcess&) = delete;
 
   // The reply to one request; nothing once the worker has stopped (it is
-  // killed when it overruns `bound`).
+  // killed when it overruns `bound`). `meanwhile` runs every few
+  // milliseconds while the reply is awaited.
   std::optional<FieldReader> Call(Op op, const Fields& request,
-                                  std::optional<std::chrono::milliseconds> bound);
+                                  std::optional<std::chrono::milliseconds> bound,
+                                  const std::function<void()>& meanwhile = {});
   bool Running() const { return fStopped.empty(); }
   // Why it stopped: "The scanner driver stopped: ...".
   const std::string& Stopped() const { return fStopped; }

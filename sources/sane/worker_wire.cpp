@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,18 +30,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Waits for data until `deadline`; with none, for ever.
+// Waits for data until `deadline`; with none, for ever. `meanwhile` runs
+// between the polls of a wait.
 Received ReadAll(int fd, uint8_t* data, size_t size,
-                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+                 std::optional<std::chrono::steady_clock::time_point> deadline,
+                 const std::function<void()>& meanwhile) {
+  using std::chrono::milliseconds;
   while (size > 0) {
-    if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          *deadline - std::chrono::steady_clock::now());
-      pollfd wait{fd, POLLIN, 0};
-      const int ready = ::poll(&wait, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) return Received::late;
-      if (ready < 0) return Received::closed;
+    if (deadline || meanwhile) {
+      milliseconds wait = meanwhile ? kMeanwhileEvery : milliseconds::max();
+      if (deadline) {
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(*deadline - std::chrono::steady_clock::now());
+        wait = std::clamp(left, milliseconds(0), wait);
+      }
+      pollfd ready{fd, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) return Received::closed;
+      if (polled == 0) {
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) return Received::late;
+        if (meanwhile) meanwhile();
+        continue;
+      }
     }
     const ssize_t got = ::read(fd, data, size);
     if (got < 0 && errno == EINTR) continue;
@@ -116,16 +128,18 @@ bool Send(int fd, Op op, const Fields& fields) {
          WriteAll(fd, fields.Data().data(), fields.Data().size());
 }
 
-Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound) {
+Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound,
+                 const std::function<void()>& meanwhile) {
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (bound) deadline = std::chrono::steady_clock::now() + *bound;
   Header header{};
-  Received got = ReadAll(fd, reinterpret_cast<uint8_t*>(&header), sizeof header, deadline);
+  Received got =
+      ReadAll(fd, reinterpret_cast<uint8_t*>(&header), sizeof header, deadline, meanwhile);
   if (got != Received::message) return got;
   if (header.length > kMaxMessage) return Received::closed;
   message.op = static_cast<Op>(header.op);
   message.payload.resize(header.length);
-  return ReadAll(fd, message.payload.data(), header.length, deadline);
+  return ReadAll(fd, message.payload.data(), header.length, deadline, meanwhile);
 }
 
 }  // namespace korvel::saneworker

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,9 +83,13 @@ inline constexpr size_t kMaxMessage = 32u << 20;
 
 // False when the peer is gone.
 bool Send(int fd, Op op, const Fields& fields);
+// How often a wait for the peer calls its `meanwhile`.
+inline constexpr std::chrono::milliseconds kMeanwhileEvery{10};
 // The next message; nothing when the peer is gone, sends garbage, or
-// (with a bound) says nothing before it.
+// (with a bound) says nothing before it. `meanwhile`, when given, is called
+// every kMeanwhileEvery while the peer has said nothing yet.
 enum class Received { message, closed, late };
-Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound);
+Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound,
+                 const std::function<void()>& meanwhile = {});
 
 }  // namespace korvel::saneworker

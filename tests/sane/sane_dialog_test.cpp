@@ -9,10 +9,16 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <algorithm>
 
 #include "dialog_finder.h"
 #include "progress_watcher.h"
 #include "sane_fixture.h"
+#include "win/memory.h"
 
 namespace korvel::test {
 namespace {
@@ -106,6 +112,44 @@ TEST_F(SaneDialogTest, SettingsOnlyShowsOkAndReportsIt) {
   EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSOK);
 }
 
+struct FitCase {
+  const char* name;
+  bool testOptions;  // the test backend's many extra options, some with long titles
+};
+
+class SaneDialogFitTest : public SaneDialogTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(SaneDialogFitTest, TheDialogOpensAsWideAsItsFormAndWithinTheScreen) {
+  Open({{"enable-test-options", GetParam().testOptions ? "true" : "false"}});
+  ASSERT_EQ(Enable(true), TWRC_SUCCESS);
+  QDialog* dialog = VisibleDialog(kFirstDevice);
+  ASSERT_NE(dialog, nullptr);
+  QApplication::processEvents();
+  const auto* scroll = dialog->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const QWidget* form = scroll->widget();
+  ASSERT_NE(form, nullptr);
+  const QRect screen = dialog->screen()->availableGeometry();
+  if (form->sizeHint().width() < screen.width() * 8 / 10) {
+    EXPECT_GE(scroll->viewport()->width(), form->sizeHint().width())
+        << "the form's columns are cut";
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  } else {
+    EXPECT_GE(dialog->width(), screen.width() * 8 / 10) << "a wide form gets the screen's width";
+  }
+  EXPECT_TRUE(screen.contains(dialog->geometry()))
+      << "dialog " << dialog->geometry().width() << "x" << dialog->geometry().height()
+      << " on a screen of " << screen.width() << "x" << screen.height();
+  if (scroll->viewport()->height() < form->sizeHint().height()) {
+    EXPECT_GE(dialog->height(), screen.height() / 2) << "a long form gets the screen's height";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SaneDialogFitTest,
+                         ::testing::Values(FitCase{"Standard", false},
+                                           FitCase{"TestOptions", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // A slow device: its reader waits 100 ms before each buffer it passes on,
 // some seconds for the page.
 const std::map<std::string, std::string> kSlowDevice{{"read-delay", "true"},
@@ -124,6 +168,50 @@ TEST_F(SaneDialogTest, ASlowScanShowsProgressAndItsCancelKeepsTheRowsReceived) {
   EXPECT_GT(image.height, 0);
   EXPECT_LT(image.height, length);
   EXPECT_EQ(EndTransfer(), 0);
+}
+
+// The application's own window, asking to be painted again on every tick
+// of its timer.
+class BusyWindow : public QWidget {
+ public:
+  BusyWindow() {
+    resize(200, 100);
+    show();
+    startTimer(5);
+  }
+  int Paints() const { return fPaints; }
+
+ protected:
+  void timerEvent(QTimerEvent*) override { update(); }
+  void paintEvent(QPaintEvent*) override { ++fPaints; }
+
+ private:
+  int fPaints = 0;
+};
+
+// The device pauses 200 ms after each buffer it passes on (some dozen
+// rows), so a strip of one row now and then waits for it; the
+// application's window goes on painting meanwhile, not only between rows.
+TEST_F(SaneDialogTest, TheApplicationsWindowPaintsWhileTheDeviceIsSlowWithinARow) {
+  Open({{"read-delay", "true"}, {"read-delay-duration", "200000"}});
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  const uint32_t rowBytes = (static_cast<uint32_t>(info.ImageWidth) * info.BitsPerPixel + 7) / 8;
+  BusyWindow window;
+  HGLOBAL block = GlobalAlloc(GHND, rowBytes);
+  TW_UINT16 rc = TWRC_SUCCESS;
+  int mostPaintsInAStrip = 0;
+  while (rc == TWRC_SUCCESS) {
+    TW_IMAGEMEMXFER xfer = StripRequest(rowBytes, block, nullptr);
+    const int before = window.Paints();
+    rc = Ds(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
+    mostPaintsInAStrip = std::max(mostPaintsInAStrip, window.Paints() - before);
+  }
+  GlobalFree(block);
+  EXPECT_EQ(rc, TWRC_XFERDONE);
+  EXPECT_EQ(EndTransfer(), 0);
+  // Events only as a row arrives paint the window once or twice per strip.
+  EXPECT_GE(mostPaintsInAStrip, 5);
 }
 
 struct FailureCase {
