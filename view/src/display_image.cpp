@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "parallel_rows.h"
+#include "row_sums.h"
 
 namespace kvview {
 
@@ -50,58 +52,10 @@ void RowToRgb(const uint8_t* row, TKVPixelFormat format, int32_t width, QRgb* ou
   }
 }
 
-// Adds the samples of image rows to per-sample sums: 8-bit samples as they
-// are, 16-bit samples by their high byte, one bit as 0 or 255. Written in
-// blocks of fixed length so the compiler turns them into vector code.
+// Adds the samples of image rows to per-sample sums: 16-bit samples by their
+// high byte, one bit as 0 or 255. Written in blocks of fixed length so the
+// compiler turns them into vector code.
 constexpr size_t kBlock = 32;
-
-void AddBytes(const uint8_t* __restrict bytes, uint16_t* __restrict sums, size_t count) {
-  size_t i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    for (size_t k = 0; k < kBlock; ++k) {
-      sums[i + k] = static_cast<uint16_t>(sums[i + k] + bytes[i + k]);
-    }
-  }
-  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + bytes[i]);
-}
-
-// Two and four rows in one pass: the sums go to memory and back once for
-// all of them.
-void AddTwoByteRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                    uint16_t* __restrict sums, size_t count) {
-  size_t i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    for (size_t k = 0; k < kBlock; ++k) {
-      sums[i + k] = static_cast<uint16_t>(sums[i + k] + a[i + k] + b[i + k]);
-    }
-  }
-  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + a[i] + b[i]);
-}
-
-void AddFourByteRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                     const uint8_t* __restrict c, const uint8_t* __restrict d,
-                     uint16_t* __restrict sums, size_t count) {
-  size_t i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    for (size_t k = 0; k < kBlock; ++k) {
-      const size_t j = i + k;
-      sums[j] = static_cast<uint16_t>(sums[j] + a[j] + b[j] + c[j] + d[j]);
-    }
-  }
-  for (; i < count; ++i) sums[i] = static_cast<uint16_t>(sums[i] + a[i] + b[i] + c[i] + d[i]);
-}
-
-void AddByteRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t length) {
-  size_t r = 0;
-  for (; r + 4 <= count; r += 4) {
-    AddFourByteRows(rows[r], rows[r + 1], rows[r + 2], rows[r + 3], sums, length);
-  }
-  if (r + 2 <= count) {
-    AddTwoByteRows(rows[r], rows[r + 1], sums, length);
-    r += 2;
-  }
-  if (r < count) AddBytes(rows[r], sums, length);
-}
 
 void AddHighBytes(const uint8_t* __restrict words, uint16_t* __restrict sums, size_t count) {
   size_t i = 0;
@@ -120,45 +74,73 @@ void AddBits(const uint8_t* bits, uint16_t* sums, size_t count) {
 }
 
 // The samples of each format: how many a pixel has, where red, green and
-// blue are among them, and how rows of them are added.
+// blue are among them, and how rows of them are summed sample by sample.
 struct OneBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+  static void SumRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    std::fill(sums, sums + width, 0);
     for (size_t r = 0; r < count; ++r) AddBits(rows[r], sums, width);
   }
 };
 struct EightBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
-    AddByteRows(rows, count, sums, width);
+  static void SumRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    SumByteRows(rows, count, sums, width);
   }
 };
 struct SixteenBitGrey {
   static constexpr size_t kChannels = 1;
   static constexpr size_t kRed = 0, kGreen = 0, kBlue = 0;
-  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+  static void SumRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    std::fill(sums, sums + width, 0);
     for (size_t r = 0; r < count; ++r) AddHighBytes(rows[r], sums, width);
   }
 };
 struct BlueGreenRed {
   static constexpr size_t kChannels = 3;
   static constexpr size_t kRed = 2, kGreen = 1, kBlue = 0;
-  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
-    AddByteRows(rows, count, sums, 3 * width);
+  static void SumRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    SumByteRows(rows, count, sums, 3 * width);
   }
 };
 struct RedGreenBlue16 {
   static constexpr size_t kChannels = 3;
   static constexpr size_t kRed = 0, kGreen = 1, kBlue = 2;
-  static void AddRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+  static void SumRows(const uint8_t* const* rows, size_t count, uint16_t* sums, size_t width) {
+    std::fill(sums, sums + 3 * width, 0);
     for (size_t r = 0; r < count; ++r) AddHighBytes(rows[r], sums, 3 * width);
   }
 };
 
-// Image rows whose samples a 16-bit sum holds: 257 x 255 = 65535.
-constexpr int32_t kRowsPerSum = 257;
+// Adds the per-sample sums of each screen column to its totals, channel by
+// channel; each channel has an accumulator of its own, so the additions do
+// not wait for one another.
+void AddColumns(const uint16_t* sums, const std::vector<int32_t>& columns,
+                std::integral_constant<size_t, 1> /*channels*/, uint64_t* totals) {
+  for (size_t i = 0; i + 1 < columns.size(); ++i) {
+    uint32_t grey = 0;
+    for (int32_t x = columns[i]; x < columns[i + 1]; ++x) grey += sums[x];
+    totals[i] += grey;
+  }
+}
+
+void AddColumns(const uint16_t* sums, const std::vector<int32_t>& columns,
+                std::integral_constant<size_t, 3> /*channels*/, uint64_t* totals) {
+  for (size_t i = 0; i + 1 < columns.size(); ++i) {
+    uint32_t first = 0, second = 0, third = 0;
+    const uint16_t* end = sums + 3 * static_cast<size_t>(columns[i + 1]);
+    for (const uint16_t* p = sums + 3 * static_cast<size_t>(columns[i]); p != end; p += 3) {
+      first += p[0];
+      second += p[1];
+      third += p[2];
+    }
+    totals[3 * i] += first;
+    totals[3 * i + 1] += second;
+    totals[3 * i + 2] += third;
+  }
+}
 
 // The first image index of each screen index, and the end: screen index i
 // covers the image indexes k with k * screen / image rounded down equal to i.
@@ -169,6 +151,27 @@ std::vector<int32_t> Starts(int64_t image, int32_t screen) {
   }
   return starts;
 }
+
+// The rounded average of totals over n pixels: a multiplication by about 1 / n,
+// then set right by one if it fell short or over, instead of a division.
+class RoundedAverage {
+ public:
+  RoundedAverage(uint64_t n, double inverse) : fN(n), fInverse(inverse) {}
+  int operator()(uint64_t total) const {
+    const uint64_t rounded = total + fN / 2;
+    auto average = static_cast<uint64_t>(static_cast<double>(rounded) * fInverse);
+    if (average * fN > rounded) {
+      --average;
+    } else if ((average + 1) * fN <= rounded) {
+      ++average;
+    }
+    return static_cast<int>(average);
+  }
+
+ private:
+  uint64_t fN;
+  double fInverse;
+};
 
 // Where the reduced rows go.
 struct Target {
@@ -186,41 +189,36 @@ void ShrinkRows(const TKVBitmap& bitmap, const std::vector<int32_t>& columns,
                 const std::vector<int32_t>& rows, int32_t first, int32_t last,
                 const Target& target) {
   constexpr size_t kChannels = Format::kChannels;
+  constexpr auto kPartRows = static_cast<int32_t>(kRowsPerSum);
   const size_t width = columns.size() - 1;
   const auto imageWidth = static_cast<size_t>(bitmap.Width());
   std::vector<uint16_t> sampleSums(imageWidth * kChannels);
   std::vector<uint64_t> totals(width * kChannels);
   std::vector<const uint8_t*> rowStarts;
   rowStarts.reserve(kRowsPerSum);
+  std::vector<double> columnInverses(width);
+  for (size_t i = 0; i < width; ++i) columnInverses[i] = 1.0 / (columns[i + 1] - columns[i]);
   for (int32_t band = first; band < last; ++band) {
     std::fill(totals.begin(), totals.end(), 0);
     const int32_t top = rows[static_cast<size_t>(band)];
     const int32_t bottom = rows[static_cast<size_t>(band) + 1];
-    for (int32_t part = top; part < bottom; part += kRowsPerSum) {
-      std::fill(sampleSums.begin(), sampleSums.end(), 0);
+    for (int32_t part = top; part < bottom; part += kPartRows) {
       rowStarts.clear();
-      for (int32_t y = part; y < std::min(bottom, part + kRowsPerSum); ++y) {
+      for (int32_t y = part; y < std::min(bottom, part + kPartRows); ++y) {
         rowStarts.push_back(bitmap.Scanline(y));
       }
-      Format::AddRows(rowStarts.data(), rowStarts.size(), sampleSums.data(), imageWidth);
-      for (size_t i = 0; i < width; ++i) {
-        const size_t begin = static_cast<size_t>(columns[i]) * kChannels;
-        const size_t end = static_cast<size_t>(columns[i + 1]) * kChannels;
-        // Summed in registers, then added to the band's totals once.
-        uint32_t column[kChannels] = {};
-        for (size_t k = begin; k < end; k += kChannels) {
-          for (size_t c = 0; c < kChannels; ++c) column[c] += sampleSums[k + c];
-        }
-        for (size_t c = 0; c < kChannels; ++c) totals[i * kChannels + c] += column[c];
-      }
+      Format::SumRows(rowStarts.data(), rowStarts.size(), sampleSums.data(), imageWidth);
+      AddColumns(sampleSums.data(), columns, std::integral_constant<size_t, kChannels>(),
+                 totals.data());
     }
     QRgb* out = target.Row(band);
+    const double rowInverse = 1.0 / (bottom - top);
     for (size_t i = 0; i < width; ++i) {
-      const uint64_t n = uint64_t(columns[i + 1] - columns[i]) * uint64_t(bottom - top);
-      const auto average = [&](size_t c) {
-        return static_cast<int>((totals[i * kChannels + c] + n / 2) / n);
-      };
-      out[i] = qRgb(average(Format::kRed), average(Format::kGreen), average(Format::kBlue));
+      const RoundedAverage average(uint64_t(columns[i + 1] - columns[i]) * uint64_t(bottom - top),
+                                   columnInverses[i] * rowInverse);
+      const uint64_t* total = &totals[i * kChannels];
+      out[i] = qRgb(average(total[Format::kRed]), average(total[Format::kGreen]),
+                    average(total[Format::kBlue]));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "parallel_rows.h"
 
+#include <QThread>
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -10,12 +11,13 @@ namespace kvview {
 namespace {
 
 // Enough to keep the memory busy; more threads only wait for it.
-constexpr unsigned kMaxThreads = 8;
+constexpr int kMaxThreads = 8;
 
 int32_t PartCount(int32_t count, int32_t minRows) {
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  // The cores this process may run on, not all the machine's.
+  const int cores = std::clamp(QThread::idealThreadCount(), 1, kMaxThreads);
   const int32_t byRows = count / std::max(minRows, 1);
-  return std::clamp(byRows, 1, static_cast<int32_t>(cores));
+  return std::clamp(byRows, 1, cores);
 }
 
 }  // namespace
