@@ -211,14 +211,16 @@ class CapabilityTable {
     return values;
   }
 
- private:
-  bool Present(const Row& row) const { return !row.active || row.active(fState); }
+  // What the row takes now, the application's constraint applied.
   Choices ChoicesOf(const Row& row) const {
     Choices choices = row.choices ? row.choices(fState) : Choices{};
     const auto constraint = fConstraints.find(row.cap);
     if (constraint == fConstraints.end()) return choices;
     return table::Constrained(row.shape, std::move(choices), constraint->second);
   }
+
+ private:
+  bool Present(const Row& row) const { return !row.active || row.active(fState); }
   Container Describe(const Row& row, uint16_t msg) const {
     const Choices choices = ChoicesOf(row);
     return table::Describe(choices.shape.value_or(row.shape), row.itemType, msg, choices,

@@ -41,6 +41,18 @@ class Capabilities {
   }
   // The item type of a capability, if the device offers it.
   std::optional<uint16_t> ItemType(uint16_t cap) const { return fTable.ItemType(cap); }
+  // A settable capability as a user chooses it: its shape and what it takes
+  // now; nothing for one the device lacks or keeps.
+  struct Offer {
+    korvel::source::Shape shape;
+    korvel::source::Choices choices;
+  };
+  std::optional<Offer> OfferOf(uint16_t cap) const {
+    const auto* row = fTable.Find(cap);
+    if (row == nullptr || !row->Settable()) return std::nullopt;
+    korvel::source::Choices choices = fTable.ChoicesOf(*row);
+    return Offer{choices.shape.value_or(row->shape), std::move(choices)};
+  }
 
  private:
   Reply GetRaw(const RawAnswer& raw, twain::TW_CAPABILITY& capability) const;

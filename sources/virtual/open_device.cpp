@@ -17,7 +17,8 @@ OpenDevice::OpenDevice(korvel::source::EntryPoints entryPoints, DeviceProfile pr
       fProfile(std::move(profile)),
       fSettings(Settings::Initial(fProfile)),
       fCapabilities(fEntryPoints, fProfile, fSettings),
-      fCustomText(fProfile.customDataInitial) {}
+      fCustomText(fProfile.customDataInitial),
+      fUserSettings(fProfile, fCapabilities, fSettings, fCustomText) {}
 
 void OpenDevice::BeforeRequest(uint16_t dat) {
   if (fProfile.throwOnDat != 0 && fProfile.throwOnDat == dat) {
@@ -111,9 +112,10 @@ bool OpenDevice::HasPages() const { return !fSettings.feederEnabled || fSettings
 std::unique_ptr<korvel::source::Dialog> OpenDevice::OpenDialog(
     HWND parent, bool settingsOnly, korvel::source::DialogAnswer answer) {
   std::unique_ptr<SourceDialog> dialog = MakeSourceDialog(parent);
-  dialog->Open(fProfile, settingsOnly, [answer = std::move(answer)](DialogAction action) {
-    answer(action == DialogAction::cancel);
-  });
+  dialog->Open(fProfile, fUserSettings, settingsOnly,
+               [answer = std::move(answer)](DialogAction action) {
+                 answer(action == DialogAction::cancel);
+               });
   return dialog;
 }
 

@@ -59,6 +59,7 @@ class OpenDevice final : public korvel::source::Device {
   Settings fSettings;
   Capabilities fCapabilities;
   std::string fCustomText;
+  UserSettings fUserSettings;
   std::deque<PageRef> fBatch;
   int32_t fImageNumber = 0;
   std::unique_ptr<ImageJob> fJob;

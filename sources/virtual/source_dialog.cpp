@@ -18,7 +18,8 @@ class ScriptedDialog final : public SourceDialog {
   ScriptedDialog& operator=(const ScriptedDialog&) = delete;
   ~ScriptedDialog() override { StopWaiting(); }
 
-  void Open(const DeviceProfile& profile, bool settingsOnly, Answer answer) override {
+  void Open(const DeviceProfile& profile, UserSettings&, bool settingsOnly,
+            Answer answer) override {
     fAnswer = std::move(answer);
     fScansLeft = settingsOnly ? 0 : profile.dialogScans - 1;
     fUserCloses = profile.dialogCloser == DialogCloser::user;

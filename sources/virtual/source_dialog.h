@@ -8,6 +8,7 @@
 
 #include "sources/kit/device.h"
 #include "sources/virtual/device/profile.h"
+#include "sources/virtual/user_settings.h"
 #include "win/types.h"
 
 namespace vscan {
@@ -16,9 +17,11 @@ class SourceDialog : public korvel::source::Dialog {
  public:
   using Answer = std::function<void(DialogAction)>;
 
-  // Shows the dialog; `answer` is called, now or later, for each button the
-  // user presses (Scan, OK in settings-only mode, Cancel).
-  virtual void Open(const DeviceProfile& profile, bool settingsOnly, Answer answer) = 0;
+  // Shows the dialog over `settings`, which outlive it; `answer` is called,
+  // now or later, for each button the user presses (Scan, OK in
+  // settings-only mode, Cancel).
+  virtual void Open(const DeviceProfile& profile, UserSettings& settings, bool settingsOnly,
+                    Answer answer) = 0;
 };
 
 using SourceDialogFactory = std::function<std::unique_ptr<SourceDialog>()>;

@@ -1,13 +1,20 @@
 // The virtual scanner's own dialog, shown at enabling with the dialog on.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "dialog_finder.h"
 #include "vcl/form.h"
 #include "vscan_fixture.h"
 #include "win/hook.h"
+#include "win/memory.h"
 #include "win/window.h"
 
 namespace korvel::test {
@@ -94,6 +101,101 @@ TEST_F(ScanDialogTest, SettingsOnlyModeOffersOkInsteadOfScan) {
   EXPECT_NE(ButtonOf(*dialog, "OK"), nullptr);
   EXPECT_EQ(ButtonOf(*dialog, "Scan"), nullptr);
   EXPECT_NE(ButtonOf(*dialog, "Cancel"), nullptr);
+}
+
+// A person's choice in the dialog's form; the form is built again after
+// each, so every editor is looked up afresh.
+void Choose(const QDialog& dialog, const char* setting, const QString& text) {
+  auto* list = dialog.findChild<QComboBox*>(setting);
+  ASSERT_NE(list, nullptr) << setting;
+  const int at = list->findText(text);
+  ASSERT_GE(at, 0) << setting << " offers no " << text.toStdString();
+  list->setCurrentIndex(at);
+  emit list->activated(at);
+}
+
+void Type(const QDialog& dialog, const char* setting, double value) {
+  auto* spin = dialog.findChild<QDoubleSpinBox*>(setting);
+  ASSERT_NE(spin, nullptr) << setting;
+  spin->setValue(value);
+  emit spin->editingFinished();
+}
+
+std::string BlockText(const TW_CUSTOMDSDATA& block) {
+  const auto* data = static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(block.hData)));
+  std::string text(data, TW_UINT32{block.InfoLength});
+  GlobalUnlock(static_cast<HGLOBAL>(block.hData));
+  return text;
+}
+
+TEST_F(ScanDialogTest, WhatTheSettingsDialogChoosesIsKeptAndTheScanFollowsIt) {
+  Open("custom_data = true\ncustom_data_text = factory calibration\n");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDSUIONLY), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  Choose(*dialog, "ICAP_PIXELTYPE", "Grey");
+  // Only grey offers 16 bits: the depths followed the mode.
+  Choose(*dialog, "ICAP_BITDEPTH", "16");
+  Choose(*dialog, "ICAP_XRESOLUTION", "150");
+  Type(*dialog, "ICAP_BRIGHTNESS", 250);
+  Type(*dialog, "frame-right", 4.5);
+  auto* text = dialog->findChild<QLineEdit*>("custom-text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "factory calibration");
+  text->setText("after service");
+  emit text->editingFinished();
+  EXPECT_EQ(NextSourceMessage(), MSG_NULL) << "nothing before the user presses";
+  ASSERT_TRUE(Click(*dialog, "OK"));
+  ASSERT_EQ(NextSourceMessage(), MSG_CLOSEDSOK);
+  TW_USERINTERFACE ui{0, 0, fWindow};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  TW_CUSTOMDSDATA saved{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_GET, &saved), TWRC_SUCCESS);
+  EXPECT_NE(BlockText(saved).find("text=after service\n"), std::string::npos) << BlockText(saved);
+
+  // A fresh connection starts from the device's defaults until the block comes.
+  ASSERT_EQ(fManager->Entry()(&fApp, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &fSource),
+            TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  EXPECT_EQ(Current(ICAP_PIXELTYPE), TWPT_RGB);
+  EXPECT_EQ(Ds(DG_CONTROL, DAT_CUSTOMDSDATA, MSG_SET, &saved), TWRC_SUCCESS);
+  GlobalFree(static_cast<HGLOBAL>(saved.hData));
+  EXPECT_EQ(Current(ICAP_PIXELTYPE), TWPT_GRAY);
+  EXPECT_EQ(Current(ICAP_BRIGHTNESS), 250);
+  StartTransfer();
+  const TW_IMAGEINFO info = ImageInfo();
+  EXPECT_EQ(info.PixelType, TWPT_GRAY);
+  EXPECT_EQ(info.BitsPerPixel, 16);
+  EXPECT_EQ(info.XResolution.Whole, 150);
+  EXPECT_EQ(info.ImageWidth, 675) << "4.5 inches at 150 dpi";
+  NativeTransfer();
+  EXPECT_EQ(EndTransfer(), 0);
+}
+
+TEST_F(ScanDialogTest, TheFeederAndThePaperSizeChangeTheAreaTheFormShows) {
+  Open("feeder = yes\nfeeder_pages = 3\n");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDSUIONLY), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto edge = [&](const char* name) {
+    const auto* spin = dialog->findChild<QDoubleSpinBox*>(name);
+    return spin == nullptr ? -1.0 : spin->value();
+  };
+  EXPECT_DOUBLE_EQ(edge("frame-bottom"), 11.69) << "the glass";
+  auto* feeder = dialog->findChild<QCheckBox*>("CAP_FEEDERENABLED");
+  ASSERT_NE(feeder, nullptr);
+  feeder->setChecked(true);
+  EXPECT_EQ(Current(CAP_FEEDERENABLED), 1);
+  EXPECT_DOUBLE_EQ(edge("frame-bottom"), 11) << "the feeder's pages";
+  Choose(*dialog, "ICAP_SUPPORTEDSIZES", "US Letter");
+  EXPECT_EQ(Current(ICAP_SUPPORTEDSIZES), TWSS_USLETTER);
+  EXPECT_DOUBLE_EQ(edge("frame-right"), 8.5);
+  // An edge past the area is kept inside it, and the size is custom again.
+  Type(*dialog, "frame-right", 20);
+  EXPECT_DOUBLE_EQ(edge("frame-right"), 8.5);
+  EXPECT_EQ(Current(ICAP_SUPPORTEDSIZES), TWSS_NONE);
+  ASSERT_TRUE(Click(*dialog, "OK"));
+  EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSOK);
 }
 
 TEST_F(ScanDialogTest, ShowsProgressWhileTheScanRuns) {

@@ -214,6 +214,12 @@ std::optional<uint16_t> Find(const std::array<Name, N>& table, std::string_view 
 
 std::optional<uint16_t> CapabilityCode(std::string_view name) { return Find(kCapabilities, name); }
 
+std::optional<std::string_view> CapabilityName(uint16_t code) {
+  const auto it = std::ranges::find(kCapabilities, code, &Name::code);
+  if (it == kCapabilities.end()) return std::nullopt;
+  return it->name;
+}
+
 std::optional<uint16_t> DatCode(std::string_view name) { return Find(kDats, name); }
 
 }  // namespace vscan
