@@ -29,6 +29,7 @@
 #include "bench_support.h"
 #include "image/bitmap.h"
 #include "image/io_params.h"
+#include "sane_test_page.h"
 #include "twain/acquisition/acquire.h"
 #include "twain/parameters/twain_params.h"
 #include "twain_test_environment.h"
@@ -41,17 +42,6 @@ using namespace korvel::bench;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-constexpr const char* kTestConf =
-    "number_of_devices 1\n"
-    "mode Color\n"
-    "depth 8\n"
-    "resolution 600\n"
-    "test-picture \"Color pattern\"\n"
-    "tl_x 0.0\n"
-    "tl_y 0.0\n"
-    "br_x 200.0\n"
-    "br_y 200.0\n";
-
 // The engine with the test backend's device selected, scanning colour at 600 dpi.
 class Road {
  public:
@@ -63,9 +53,8 @@ class Road {
     } else {
       setenv("KORVEL_SANE_WORKER_LINGER_MS", fLinger.c_str(), 1);
     }
-    fEnv.UseSaneTestBackend(kTestConf);
-    if (!fParams.SelectSourceByName("Noname frontend-tester"))
-      Fail("the test device is not listed");
+    fEnv.UseSaneTestBackend(kSaneTestPageConf);
+    if (!fParams.SelectSourceByName(kSaneTestSource)) Fail("the test device is not listed");
     fParams.XResolution().SetCurrentValue(600);
     fParams.YResolution().SetCurrentValue(600);
     fParams.PixelType().SetCurrentValue(twain::TWPT_RGB);
@@ -107,10 +96,9 @@ class Road {
 
 // scanimage with the road's options; its environment points it at the same test.conf.
 void RunScanimage() {
-  std::vector<std::string> args{
-      "scanimage", "-d",           "test:0", "--format=pnm", "--mode", "Color",    "--depth",
-      "8",         "--resolution", "600",    "-l",           "0",      "-t",       "0",
-      "-x",        "200",          "-y",     "200",          "-o",     "/dev/null"};
+  std::vector<std::string> args{"scanimage"};
+  args.insert(args.end(), kScanimagePage.begin(), kScanimagePage.end());
+  args.insert(args.end(), {"--format=pnm", "-o", "/dev/null"});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -10,28 +10,17 @@
 // opening), so its batch is those ten; the growth with the page count is
 // measured on the virtual scanner, whose feeder holds as many as its profile
 // says.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "process_run.h"
 #include "twain_test_environment.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,91 +33,6 @@ constexpr int kTestFeederPages = 10;
 // 200 x 200 mm at 300 dpi: 2362 x 2362 pixels, 16 MiB a page.
 const std::vector<std::string> kSaneColour{"--mode", "Color", "--resolution", "300", "-l", "0",
                                            "-t",     "0",     "-x",           "200", "-y", "200"};
-
-[[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "%s\n", why.c_str());
-  std::exit(1);
-}
-
-struct Finished {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system time of all its threads
-  double peakBytes = 0;   // the largest resident set of the process and the ones it waited for
-};
-
-// Kills the child when it has not ended in time.
-class Watchdog {
- public:
-  explicit Watchdog(pid_t child)
-      : fThread([this, child] {
-          std::unique_lock lock(fMutex);
-          if (!fEnded.wait_for(lock, kLongestRun, [this] { return fDone; })) kill(child, SIGKILL);
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(fMutex);
-      fDone = true;
-    }
-    fEnded.notify_one();
-  }
-
- private:
-  static constexpr std::chrono::seconds kLongestRun{30};
-  std::mutex fMutex;
-  std::condition_variable fEnded;
-  bool fDone = false;
-  std::jthread fThread;  // last: ended before the rest
-};
-
-// Runs the program in `folder` (emptied first) to its end; nothing when it
-// did not end in time.
-std::optional<Finished> RunOnce(const std::string& program,
-                                const std::vector<std::string>& arguments, const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Finished finished;
-  pid_t child = 0;
-  int status = 0;
-  rusage usage{};
-  finished.seconds = SecondsOf([&] {
-    if (posix_spawnp(&child, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0)
-      Fail("cannot run " + program);
-    const Watchdog watchdog(child);
-    if (wait4(child, &status, 0, &usage) != child) Fail("cannot wait for " + program);
-  });
-  posix_spawn_file_actions_destroy(&actions);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return std::nullopt;
-  // scanimage ends a batch on the empty feeder with status 7 (out of documents).
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 7))
-    Fail(program + " failed, see " + (folder / "stderr.txt").string());
-  finished.peakBytes = double(usage.ru_maxrss) * 1024.0;
-  finished.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  return finished;
-}
-
-// scanimage's test backend now and then deadlocks starting its reader
-// thread (glibc's loader lock); such a run is killed and run again.
-Finished Run(const std::string& program, const std::vector<std::string>& arguments,
-             const fs::path& folder) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (const std::optional<Finished> finished = RunOnce(program, arguments, folder))
-      return *finished;
-    std::fprintf(stderr, "%s did not end in time; run again\n", program.c_str());
-  }
-  Fail(program + " did not end in time three times");
-}
 
 size_t FilesIn(const fs::path& folder, const std::string& extension) {
   size_t count = 0;
@@ -161,7 +65,9 @@ int main(int argc, char** argv) {
   // A first run of each loads what later ones find in the page cache.
   Finished scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
   if (!fs::exists(work / "stack.pdf")) Fail("korvel-scan wrote no stack.pdf");
-  Run("scanimage", theirs, work);
+  // scanimage ends a batch on the empty feeder with status 7 (out of documents).
+  constexpr int kOutOfDocuments = 7;
+  Run("scanimage", theirs, work, kOutOfDocuments);
   if (FilesIn(work, ".pnm") != kTestFeederPages) Fail("scanimage did not scan ten pages");
   const double pageBytes = double(fs::file_size(work / "out1.pnm"));
   std::printf("%d pages of 2362 x 2362 colour at 300 dpi, %s a page; %d rounds\n", kTestFeederPages,
@@ -173,7 +79,7 @@ int main(int argc, char** argv) {
     peaks.push_back(scan.peakBytes);
     ourTimes.push_back(scan.seconds);
     ourCpu.push_back(scan.cpuSeconds);
-    const Finished reference = Run("scanimage", theirs, work);
+    const Finished reference = Run("scanimage", theirs, work, kOutOfDocuments);
     theirTimes.push_back(reference.seconds);
     theirCpu.push_back(reference.cpuSeconds);
     ratios.push_back(theirTimes.back() / ourTimes.back());
