@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -44,6 +45,24 @@ class File {
 std::string CannotCreate(const std::string& path) { return "cannot create " + path; }
 std::string CannotWrite(const std::string& path) { return "cannot write " + path; }
 
+std::string StoppedBefore(const std::string& path) {
+  return "the rows stopped coming before " + path + " was written";
+}
+
+bool SeekTo(FILE* file, uint64_t at) {
+#ifdef _WIN32
+  return _fseeki64(file, static_cast<__int64>(at), SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0;
+#endif
+}
+
+// Rows in bands of about this size, each written with one call.
+constexpr size_t kBandBytes = 1u << 20;
+
+// The rows come top-down and the file holds them bottom-up: each band of
+// rows is turned over in memory and written at its own place, so the rows
+// need not be kept until the last has come.
 std::optional<std::string> WriteBmp(const PageRows& page, const std::string& path) {
   const DibWriter dib(page);
   const size_t fileSize = 14 + dib.TotalBytes();
@@ -59,10 +78,18 @@ std::optional<std::string> WriteBmp(const PageRows& page, const std::string& pat
   File file(path);
   if (!file) return CannotCreate(path);
   bool ok = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size();
-  std::vector<uint8_t> row(dib.Stride());
-  for (int32_t k = 0; ok && k < page.rows; ++k) {
-    dib.Row(k, row.data());
-    ok = std::fwrite(row.data(), 1, row.size(), file.get()) == row.size();
+  const size_t stride = dib.Stride();
+  const int32_t bandRows = static_cast<int32_t>(std::max<size_t>(kBandBytes / stride, 1));
+  std::vector<uint8_t> band(size_t(std::min(bandRows, page.rows)) * stride);
+  for (int32_t top = 0; ok && top < page.rows; top += bandRows) {
+    const int32_t rows = std::min(bandRows, page.rows - top);
+    for (int32_t i = 0; i < rows; ++i) {
+      dib.PageRow(top + i, band.data() + size_t(rows - 1 - i) * stride);
+      if (page.Stopped()) return StoppedBefore(path);
+    }
+    const uint64_t at = head.size() + size_t(page.rows - top - rows) * stride;
+    const size_t bytes = size_t(rows) * stride;
+    ok = SeekTo(file.get(), at) && std::fwrite(band.data(), 1, bytes, file.get()) == bytes;
   }
   if (!file.Close() || !ok) return CannotWrite(path);
   return std::nullopt;
@@ -106,6 +133,7 @@ std::optional<std::string> WriteTiff(const PageRows& page, const std::string& pa
   std::vector<uint8_t> row(s.packedBytes);
   for (int32_t y = 0; y < page.rows; ++y) {
     page.row(y, ChannelOrder::rgb, row.data());
+    if (page.Stopped()) return StoppedBefore(path);
     if (TIFFWriteScanline(tif.get(), row.data(), static_cast<uint32_t>(y), 0) != 1) {
       return CannotWrite(path);
     }
@@ -124,7 +152,8 @@ int PngColourType(const PageRows& page) {
 
 // libpng and libjpeg report errors by a long jump: the functions that set the
 // jump point hold no object with a destructor, and say only whether all went
-// well. `row` and `palette` are the scratch of one row and 256 colours.
+// well (false also when the rows stopped). `row` and `palette` are the
+// scratch of one row and 256 colours.
 bool PngBody(FILE* file, const PageRows& page, uint8_t* row, png_color* palette) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -157,6 +186,10 @@ bool PngBody(FILE* file, const PageRows& page, uint8_t* row, png_color* palette)
   if (s.depth == 16 && std::endian::native == std::endian::little) png_set_swap(png);
   for (int32_t y = 0; y < page.rows; ++y) {
     page.row(y, ChannelOrder::rgb, row);
+    if (page.Stopped()) {
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
@@ -170,7 +203,7 @@ std::optional<std::string> WritePng(const PageRows& page, const std::string& pat
   std::vector<uint8_t> row(page.shape.packedBytes);
   std::vector<png_color> palette(256);
   if (!PngBody(file.get(), page, row.data(), palette.data()) || !file.Close()) {
-    return CannotWrite(path);
+    return page.Stopped() ? StoppedBefore(path) : CannotWrite(path);
   }
   return std::nullopt;
 }
@@ -239,6 +272,10 @@ bool JpegBody(FILE* file, const PageRows& page, uint8_t* row, uint8_t* scratch) 
   jpeg_start_compress(&jpeg, TRUE);
   for (int32_t y = 0; y < page.rows; ++y) {
     page.row(y, ChannelOrder::rgb, row);
+    if (page.Stopped()) {
+      jpeg_destroy_compress(&jpeg);
+      return false;
+    }
     auto line = const_cast<JSAMPROW>(EightBitRow(page, row, scratch));
     jpeg_write_scanlines(&jpeg, &line, 1);
   }
@@ -253,7 +290,7 @@ std::optional<std::string> WriteJpeg(const PageRows& page, const std::string& pa
   std::vector<uint8_t> row(page.shape.packedBytes);
   std::vector<uint8_t> scratch(size_t(page.shape.width) * (JpegInColour(page) ? 3 : 1));
   if (!JpegBody(file.get(), page, row.data(), scratch.data()) || !file.Close()) {
-    return CannotWrite(path);
+    return page.Stopped() ? StoppedBefore(path) : CannotWrite(path);
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace korvel::source {
@@ -46,6 +48,14 @@ void CopyAsBgr(const PageShape& shape, const uint8_t* from, uint8_t* to) {
   }
 }
 
+void CopyInOrder(const PageShape& shape, ChannelOrder order, const uint8_t* from, uint8_t* to) {
+  if (order == ChannelOrder::bgr) {
+    CopyAsBgr(shape, from, to);
+  } else {
+    std::memcpy(to, from, shape.packedBytes);
+  }
+}
+
 }  // namespace
 
 int32_t PelsPerMetre(double dpi) { return static_cast<int32_t>(std::lround(dpi * 10000 / 254)); }
@@ -59,12 +69,35 @@ PageRows RowsOf(const CollectedImage& image) {
   page.dpiX = image.dpiX;
   page.dpiY = image.dpiY;
   page.row = [&image](int32_t y, ChannelOrder order, uint8_t* out) {
-    if (order == ChannelOrder::bgr) {
-      CopyAsBgr(image.shape, image.Row(y), out);
-    } else {
-      std::memcpy(out, image.Row(y), image.shape.packedBytes);
-    }
+    CopyInOrder(image.shape, order, image.Row(y), out);
   };
+  return page;
+}
+
+PageRows ArrivingRows(const PageShape& shape, int32_t rows, double dpiX, double dpiY,
+                      std::function<const uint8_t*()> next) {
+  struct Arrival {
+    std::function<const uint8_t*()> next;
+    int32_t nextRow = 0;
+    bool stopped = false;
+  };
+  auto arrival = std::make_shared<Arrival>(Arrival{std::move(next)});
+  PageRows page;
+  page.shape = shape;
+  page.rows = rows;
+  page.dpiX = dpiX;
+  page.dpiY = dpiY;
+  page.row = [arrival, shape](int32_t y, ChannelOrder order, uint8_t* out) {
+    if (y != arrival->nextRow++) throw std::logic_error("rows asked for out of their order");
+    const uint8_t* row = arrival->stopped ? nullptr : arrival->next();
+    if (row == nullptr) {
+      arrival->stopped = true;
+      std::memset(out, 0, shape.packedBytes);
+      return;
+    }
+    CopyInOrder(shape, order, row, out);
+  };
+  page.stopped = [arrival] { return arrival->stopped; };
   return page;
 }
 
@@ -95,9 +128,9 @@ void DibWriter::Head(uint8_t* out) const {
   }
 }
 
-void DibWriter::Row(int32_t k, uint8_t* out) const {
+void DibWriter::PageRow(int32_t y, uint8_t* out) const {
   const uint32_t bytes = fPage.shape.packedBytes;
-  fPage.row(fPage.rows - 1 - k, ChannelOrder::bgr, out);
+  fPage.row(y, ChannelOrder::bgr, out);
   std::memset(out + bytes, 0, fStride - bytes);
 }
 

@@ -1,6 +1,6 @@
 // The rows of a page for the transfers that need it whole (native DIB and
 // image files): packed rows top-down in the memory-transfer layout, given by
-// the driver on demand or kept whole in memory.
+// the driver on demand, kept whole in memory, or taken as they arrive.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +43,8 @@ struct PaletteColour {
   uint8_t blue = 0;
 };
 
-// A page whose rows its driver writes when a transfer asks for them, in any
-// order of rows.
+// A page whose rows its driver writes when a transfer asks for them. The
+// image files ask for them top-down, once each; the DIB in any order.
 struct PageRows {
   PageShape shape;
   int32_t rows = 0;
@@ -53,10 +53,22 @@ struct PageRows {
   std::vector<PaletteColour> palette;  // the 256 colours of TWPT_PALETTE's indices
   // Writes row `y` (0 at the top), shape.packedBytes bytes, into `out`.
   std::function<void(int32_t y, ChannelOrder order, uint8_t* out)> row;
+  // True once the rows stopped coming (the scan was cancelled or failed): a
+  // writer then stops. Rows that cannot stop leave it empty.
+  std::function<bool()> stopped;
+
+  bool Stopped() const { return stopped && stopped(); }
 };
 
 // The rows of `image`, which must outlive them.
 PageRows RowsOf(const CollectedImage& image);
+
+// The rows of a page as a scanner delivers them, for the image files: `next`
+// gives the next row (shape.packedBytes bytes, valid until the next call),
+// or null when the page stops, which stops the writer. Asking for a row out
+// of order is a misuse (std::logic_error).
+PageRows ArrivingRows(const PageShape& shape, int32_t rows, double dpiX, double dpiY,
+                      std::function<const uint8_t*()> next);
 
 // Beyond any scanner, and within every file format's field.
 inline constexpr double kMaxDpi = 65535;
@@ -85,7 +97,9 @@ class DibWriter {
   // The header and the table: BitsOffset bytes.
   void Head(uint8_t* out) const;
   // The k-th row of the DIB (the page's row rows - 1 - k): Stride bytes.
-  void Row(int32_t k, uint8_t* out) const;
+  void Row(int32_t k, uint8_t* out) const { PageRow(fPage.rows - 1 - k, out); }
+  // The page's row y as the DIB holds it: Stride bytes.
+  void PageRow(int32_t y, uint8_t* out) const;
 
  private:
   const PageRows& fPage;

@@ -1,28 +1,41 @@
 #include "sources/sane/image_rows.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "sources/kit/transfer_watch.h"
 #include "sources/sane/sane_log.h"
 
 namespace ksane {
+namespace {
 
 using korvel::source::DpiFits;
+using korvel::source::PageShape;
 using korvel::source::RowStore;
+
+PageShape ShapeOf(const ImageShape& shape) {
+  return PageShape{shape.width, shape.packedBytes, shape.depth, shape.samples, shape.pixelType};
+}
+
+// The device's resolution, or none (0) where no image can carry it.
+std::pair<double, double> CarriedDpi(double dpiX, double dpiY) {
+  if (DpiFits(dpiX) && DpiFits(dpiY)) return {dpiX, dpiY};
+  Log("the device's resolution of " + std::to_string(dpiX) + " x " + std::to_string(dpiY) +
+      " dpi is out of range; the image carries none");
+  return {0, 0};
+}
+
+}  // namespace
 
 std::optional<CollectedImage> CollectRows(PageScan& page, double dpiX, double dpiY) {
   CollectedImage image;
   const ImageShape& shape = page.Shape();
-  image.shape = korvel::source::PageShape{shape.width, shape.packedBytes, shape.depth,
-                                          shape.samples, shape.pixelType};
-  if (DpiFits(dpiX) && DpiFits(dpiY)) {
-    image.dpiX = dpiX;
-    image.dpiY = dpiY;
-  } else {
-    Log("the device's resolution of " + std::to_string(dpiX) + " x " + std::to_string(dpiY) +
-        " dpi is out of range; the image carries none");
-  }
+  image.shape = ShapeOf(shape);
+  std::tie(image.dpiX, image.dpiY) = CarriedDpi(dpiX, dpiY);
   image.store = RowStore(image.shape.packedBytes);
   while (page.HasRow()) {
     std::memcpy(image.store.Append(), page.TakeRow(), image.shape.packedBytes);
@@ -32,6 +45,28 @@ std::optional<CollectedImage> CollectRows(PageScan& page, double dpiX, double dp
     }
   }
   return image;
+}
+
+korvel::source::PageRows ArrivingRows(PageScan& page, double dpiX, double dpiY, Arrival& arrival) {
+  const ImageShape& shape = page.Shape();
+  const auto [carriedX, carriedY] = CarriedDpi(dpiX, dpiY);
+  auto white = std::make_shared<std::vector<uint8_t>>(shape.packedBytes, 0xFF);
+  return korvel::source::ArrivingRows(
+      ShapeOf(shape), shape.lines, carriedX, carriedY,
+      [&page, &arrival, white, lines = shape.lines]() -> const uint8_t* {
+        if (arrival.cancelled) return nullptr;
+        if (page.HasRow()) {
+          const uint8_t* row = page.TakeRow();
+          arrival.cancelled = !korvel::source::TransferGoesOn(page.RowsTaken(), lines);
+          return row;
+        }
+        if (page.Fault()) return nullptr;
+        if (arrival.madeUp++ == 0) {
+          Log("the device ended the page after " + std::to_string(page.RowsTaken()) + " of its " +
+              std::to_string(lines) + " lines; the rest of the file is white");
+        }
+        return white->data();
+      });
 }
 
 }  // namespace ksane

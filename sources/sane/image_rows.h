@@ -1,4 +1,5 @@
-// A SANE page collected whole for the transfers that need it whole.
+// A SANE page for the transfers that need it whole: collected in memory, or
+// given to an image file's writer row by row as the rows arrive.
 #pragma once
 
 #include <optional>
@@ -14,5 +15,17 @@ using korvel::source::CollectedImage;
 // stops on a fault leaves its fault in the scan. Nothing once the user
 // cancelled in the indicators.
 std::optional<CollectedImage> CollectRows(PageScan& page, double dpiX, double dpiY);
+
+// How the arriving rows of a page went.
+struct Arrival {
+  bool cancelled = false;  // by the user in the indicators
+  int32_t madeUp = 0;      // white rows after the device ended early
+};
+
+// The rows of a page of known length as they arrive, each once, top-down.
+// They stop on a fault (left in the scan) and after the row in which the user
+// cancelled. A device that ends before the length it announced, which the
+// application was told, has the rest made up of white rows.
+korvel::source::PageRows ArrivingRows(PageScan& page, double dpiX, double dpiY, Arrival& arrival);
 
 }  // namespace ksane

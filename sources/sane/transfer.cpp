@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "sources/kit/image_files.h"
 #include "sources/kit/memory_strip.h"
@@ -97,7 +98,35 @@ Reply ImageTransfer::Native(TW_HANDLE& handle) {
   return Reply::Code(TWRC_XFERDONE);
 }
 
+// A page of known length goes to the file as its rows arrive; one of
+// unknown length is collected first, since the files give their length ahead.
 Reply ImageTransfer::File(const std::string& path, uint16_t format) {
+  if (!fPage.Shape().KnownLength()) return CollectedFile(path, format);
+  if (!fPage.HasRow()) {
+    if (fPage.Fault()) return FaultReply();
+    Log("the device delivered no image");
+    return Reply::Failure(TWCC_OPERATIONERROR);
+  }
+  Arrival arrival;
+  const auto error =
+      korvel::source::WriteImageFile(ArrivingRows(fPage, fDpiX, fDpiY, arrival), format, path);
+  if (arrival.cancelled || fPage.Fault()) {
+    // What the file got of the page is no image.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (!arrival.cancelled) return FaultReply();
+    fFinished = true;
+    return Reply::Code(TWRC_CANCEL);
+  }
+  if (error) {
+    Log(*error);
+    return Reply::Failure(TWCC_FILEWRITEERROR);
+  }
+  fFinished = true;
+  return Reply::Code(TWRC_XFERDONE);
+}
+
+Reply ImageTransfer::CollectedFile(const std::string& path, uint16_t format) {
   const std::optional<CollectedImage> collected = CollectRows(fPage, fDpiX, fDpiY);
   if (!collected) {
     fFinished = true;

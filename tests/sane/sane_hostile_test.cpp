@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -142,6 +144,26 @@ TEST_F(SaneHostileTest, AReadFaultAfterSomeRowsFailsTheTransfer) {
     }
     EXPECT_EQ(rc, TWRC_FAILURE) << buffer;
     EXPECT_EQ(Condition(), TWCC_OPERATIONERROR) << buffer;
+    CloseSource();
+  }
+}
+
+// The rows a file got before the fault are no image either: the file goes.
+TEST_F(SaneHostileTest, AReadFaultInAFileTransferLeavesNoFile) {
+  UseHostileBackend("fault-after-rows");
+  OpenManager();
+  const std::string path = fEnv.ConfigDirectory() + "/faulted.img";
+  for (const TW_UINT16 format : {TWFF_BMP, TWFF_TIFF, TWFF_PNG, TWFF_JFIF}) {
+    ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+    ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+    StartTransfer();
+    TW_SETUPFILEXFER setup{};
+    std::strncpy(setup.FileName, path.c_str(), sizeof setup.FileName - 1);
+    setup.Format = format;
+    ASSERT_EQ(Ds(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+    EXPECT_EQ(Ds(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE) << format;
+    EXPECT_EQ(Condition(), TWCC_OPERATIONERROR) << format;
+    EXPECT_FALSE(std::filesystem::exists(path)) << format;
     CloseSource();
   }
 }
