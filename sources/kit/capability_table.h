@@ -129,8 +129,12 @@ class CapabilityTable {
     return std::nullopt;
   }
 
-  // Any message of DAT_CAPABILITY.
+  // Any message of DAT_CAPABILITY, CAP_SUPPORTEDCAPS answered from the rows
+  // unless one is for it.
   Reply Answer(uint16_t msg, twain::TW_CAPABILITY& capability) {
+    if (capability.Cap == twain::CAP_SUPPORTEDCAPS && Find(capability.Cap) == nullptr) {
+      return AnswerSupported(msg, capability);
+    }
     if (msg == twain::MSG_RESET) return Reset(capability);
     if (msg != twain::MSG_SET) return Get(msg, capability);
     const Row* row = Find(capability.Cap);
@@ -176,20 +180,32 @@ class CapabilityTable {
   }
   // Back to the power-on value; answers like MSG_GET.
   Reply Reset(twain::TW_CAPABILITY& capability) {
-    const Row* row = Find(capability.Cap);
+    const Reply reply = ResetValue(capability.Cap);
+    return reply.rc == twain::TWRC_FAILURE ? reply : Get(twain::MSG_GET, capability);
+  }
+  Reply ResetValue(uint16_t cap) {
+    const Row* row = Find(cap);
     if (row == nullptr) return Reply::Failure(twain::TWCC_CAPUNSUPPORTED);
     if (!row->Settable()) return Reply::Failure(twain::TWCC_CAPBADOPERATION);
     fConstraints.erase(row->cap);
     if (row->apply) {
-      if (row->apply(fState, DefaultOf(*row)) == Applied::refused) {
-        return Reply::Failure(twain::TWCC_BADVALUE);
-      }
-      return Get(twain::MSG_GET, capability);
+      const bool refused = row->apply(fState, DefaultOf(*row)) == Applied::refused;
+      return refused ? Reply::Failure(twain::TWCC_BADVALUE) : Reply::Success();
     }
     State changed = fState;
     row->set(changed, DefaultOf(*row));
     fState = changed;
-    return Get(twain::MSG_GET, capability);
+    return Reply::Success();
+  }
+  // A capability's value now and its power-on value; nothing when the
+  // device does not offer it.
+  std::optional<CapValue> Current(uint16_t cap) const {
+    const Row* row = Find(cap);
+    return row != nullptr ? std::optional(row->get(fState)) : std::nullopt;
+  }
+  std::optional<CapValue> Default(uint16_t cap) const {
+    const Row* row = Find(cap);
+    return row != nullptr ? std::optional(DefaultOf(*row)) : std::nullopt;
   }
   // Sets one capability to a value, as a TW_ONEVALUE of MSG_SET would.
   Reply SetValue(uint16_t cap, const CapValue& value) {
@@ -220,6 +236,16 @@ class CapabilityTable {
   }
 
  private:
+  Reply AnswerSupported(uint16_t msg, twain::TW_CAPABILITY& capability) const {
+    if (msg == twain::MSG_SET || msg == twain::MSG_RESET) {
+      return Reply::Failure(twain::TWCC_CAPBADOPERATION);
+    }
+    Hand(msg == twain::MSG_QUERYSUPPORT
+             ? Container::One(twain::TWTY_INT32, table::SupportFlags(false))
+             : SupportedCaps(),
+         capability);
+    return Reply::Success();
+  }
   bool Present(const Row& row) const { return !row.active || row.active(fState); }
   Container Describe(const Row& row, uint16_t msg) const {
     const Choices choices = ChoicesOf(row);

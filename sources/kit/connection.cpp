@@ -25,13 +25,6 @@ std::string HandleText(const void* handle) {
   return text;
 }
 
-double FromFix32(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
-
-TW_FIX32 ToFix32(double value) {
-  const auto raw = static_cast<int32_t>(std::lround(value * 65536.0));
-  return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
-}
-
 std::string FrameText(const TW_FRAME& f) {
   return Fix32Text(f.Left) + ',' + Fix32Text(f.Top) + ',' + Fix32Text(f.Right) + ',' +
          Fix32Text(f.Bottom);

@@ -73,7 +73,7 @@ double LoadNumber(uint16_t itemType, const uint8_t* at) {
       return Load<uint32_t>(at);
     case TWTY_FIX32: {
       const auto fix = Load<TW_FIX32>(at);
-      return fix.Whole + fix.Frac / 65536.0;
+      return FromFix32(fix);
     }
     default:
       return 0;
@@ -104,8 +104,7 @@ void StoreNumber(uint16_t itemType, uint8_t* at, double value) {
       Store(at, static_cast<uint32_t>(whole));
       break;
     case TWTY_FIX32: {
-      const auto raw = static_cast<int32_t>(std::llround(value * 65536.0));
-      Store(at, TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)});
+      Store(at, ToFix32(value));
       break;
     }
     default:
@@ -252,6 +251,13 @@ Container Container::Range(uint16_t itemType, double min, double max, double ste
   c.defaultValue = fallback;
   return c;
 }
+
+TW_FIX32 ToFix32(double value) {
+  const auto raw = static_cast<int32_t>(std::llround(value * 65536.0));
+  return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
+}
+
+double FromFix32(const TW_FIX32& fix) { return fix.Whole + fix.Frac / 65536.0; }
 
 bool IsStringType(uint16_t itemType) {
   return itemType == TWTY_STR32 || itemType == TWTY_STR64 || itemType == TWTY_STR128 ||

@@ -57,6 +57,8 @@ struct Container {
 };
 
 bool IsStringType(uint16_t itemType);
+twain::TW_FIX32 ToFix32(double value);
+double FromFix32(const twain::TW_FIX32& fix);
 bool IsNumericType(uint16_t itemType);
 
 // Reads the container of a MSG_SET; nothing when the handle is no block of

@@ -250,6 +250,16 @@ CapabilityRow Always(uint16_t cap, bool settable) {
   return row;
 }
 
+// Rows keep the value they held at opening as their default.
+std::vector<CapabilityRow> WithOpeningDefaults(std::vector<CapabilityRow> rows,
+                                               const SourceSettings& settings) {
+  for (CapabilityRow& row : rows) {
+    if (row.defaultValue || (row.active && !row.active(settings))) continue;
+    row.defaultValue = [opening = row.get(settings)](const SourceSettings&) { return opening; };
+  }
+  return rows;
+}
+
 }  // namespace
 
 double ToUnits(uint16_t units, double inches) {
@@ -286,7 +296,7 @@ Applied AppliedOf(Taken taken) {
   return Applied::refused;
 }
 
-std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, std::optional<Frame> openingFrame) {
+std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, const SourceSettings& settings) {
   OptionSet& options = scan.Options();
   CapabilityRow indicators = Reported(CAP_INDICATORS, TWTY_BOOL,
                                       [](const SourceSettings& s) { return Number(s.indicators); });
@@ -294,49 +304,53 @@ std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, std::optional<Frame
     s.indicators = v.number != 0;
     return true;
   };
-  return {
-      TransferCount(),
-      std::move(indicators),
-      Always(CAP_UICONTROLLABLE, false),
-      Always(CAP_DEVICEONLINE, false),
-      FeederEnabled(scan),
-      Reported(
-          CAP_FEEDERLOADED, TWTY_BOOL,
-          [&scan](const SourceSettings&) { return Number(scan.FeederSelected()); },
-          [&scan](const SourceSettings&) { return scan.HasFeeder(); }),
-      Reported(
-          CAP_DUPLEX, TWTY_UINT16,
-          [&scan](const SourceSettings&) {
-            return Number(scan.HasDuplex() ? kDuplexOnePass : kDuplexNone);
-          },
-          [&options](const SourceSettings&) { return options.Active("source") != nullptr; }),
-      DuplexEnabled(scan),
-      Only(ICAP_COMPRESSION, TWCP_NONE),
-      DeviceChoice(
-          ICAP_PIXELTYPE, [&scan] { return scan.PixelTypes(); },
-          [&scan] { return scan.PixelType(); },
-          [&scan](uint16_t v) { return scan.SetPixelType(v); }),
-      KeptChoice(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_MILLIMETERS},
-                 &SourceSettings::units),
-      KeptChoice(ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}, &SourceSettings::xferMech),
-      KeptChoice(ICAP_IMAGEFILEFORMAT,
-                 {korvel::source::kFileFormats.begin(), korvel::source::kFileFormats.end()},
-                 &SourceSettings::fileFormat),
-      Only(ICAP_PIXELFLAVOR, TWPF_CHOCOLATE),
-      Only(ICAP_PLANARCHUNKY, TWPC_CHUNKY),
-      DeviceChoice(
-          ICAP_BITDEPTH, [&scan] { return scan.BitDepths(); }, [&scan] { return scan.BitDepth(); },
-          [&scan](uint16_t v) { return scan.SetBitDepth(v); }),
-      Resolution(scan, ICAP_XRESOLUTION, Axis::horizontal),
-      Resolution(scan, ICAP_YRESOLUTION, Axis::vertical),
-      PhysicalSize(scan, ICAP_PHYSICALWIDTH, true),
-      PhysicalSize(scan, ICAP_PHYSICALHEIGHT, false),
-      Frames(scan, openingFrame),
-      Always(ICAP_UNDEFINEDIMAGESIZE, true),
-      NamedNumber(scan, ICAP_BRIGHTNESS, "brightness"),
-      NamedNumber(scan, ICAP_CONTRAST, "contrast"),
-      NamedNumber(scan, ICAP_THRESHOLD, "threshold"),
-  };
+  return WithOpeningDefaults(
+      {
+          TransferCount(),
+          std::move(indicators),
+          Always(CAP_UICONTROLLABLE, false),
+          Always(CAP_DEVICEONLINE, false),
+          FeederEnabled(scan),
+          Reported(
+              CAP_FEEDERLOADED, TWTY_BOOL,
+              [&scan](const SourceSettings&) { return Number(scan.FeederSelected()); },
+              [&scan](const SourceSettings&) { return scan.HasFeeder(); }),
+          Reported(
+              CAP_DUPLEX, TWTY_UINT16,
+              [&scan](const SourceSettings&) {
+                return Number(scan.HasDuplex() ? kDuplexOnePass : kDuplexNone);
+              },
+              [&options](const SourceSettings&) { return options.Active("source") != nullptr; }),
+          DuplexEnabled(scan),
+          Only(ICAP_COMPRESSION, TWCP_NONE),
+          DeviceChoice(
+              ICAP_PIXELTYPE, [&scan] { return scan.PixelTypes(); },
+              [&scan] { return scan.PixelType(); },
+              [&scan](uint16_t v) { return scan.SetPixelType(v); }),
+          KeptChoice(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_MILLIMETERS},
+                     &SourceSettings::units),
+          KeptChoice(ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY},
+                     &SourceSettings::xferMech),
+          KeptChoice(ICAP_IMAGEFILEFORMAT,
+                     {korvel::source::kFileFormats.begin(), korvel::source::kFileFormats.end()},
+                     &SourceSettings::fileFormat),
+          Only(ICAP_PIXELFLAVOR, TWPF_CHOCOLATE),
+          Only(ICAP_PLANARCHUNKY, TWPC_CHUNKY),
+          DeviceChoice(
+              ICAP_BITDEPTH, [&scan] { return scan.BitDepths(); },
+              [&scan] { return scan.BitDepth(); },
+              [&scan](uint16_t v) { return scan.SetBitDepth(v); }),
+          Resolution(scan, ICAP_XRESOLUTION, Axis::horizontal),
+          Resolution(scan, ICAP_YRESOLUTION, Axis::vertical),
+          PhysicalSize(scan, ICAP_PHYSICALWIDTH, true),
+          PhysicalSize(scan, ICAP_PHYSICALHEIGHT, false),
+          Frames(scan, scan.CurrentFrame()),
+          Always(ICAP_UNDEFINEDIMAGESIZE, true),
+          NamedNumber(scan, ICAP_BRIGHTNESS, "brightness"),
+          NamedNumber(scan, ICAP_CONTRAST, "contrast"),
+          NamedNumber(scan, ICAP_THRESHOLD, "threshold"),
+      },
+      settings);
 }
 
 }  // namespace ksane

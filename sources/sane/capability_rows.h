@@ -35,8 +35,8 @@ std::optional<korvel::source::FrameValue> FrameInUnits(uint16_t units,
 Frame FrameFromUnits(uint16_t units, const korvel::source::FrameValue& frame);
 korvel::source::Applied AppliedOf(Taken taken);
 
-// The rows over `scan`, which outlives them, in CAP_SUPPORTEDCAPS order.
-// `openingFrame` is the frame a reset returns to.
-std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, std::optional<Frame> openingFrame);
+// The rows over `scan`, which outlives them, in CAP_SUPPORTEDCAPS order,
+// each with the value it holds now as its default.
+std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, const SourceSettings& settings);
 
 }  // namespace ksane

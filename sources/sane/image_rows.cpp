@@ -17,10 +17,6 @@ using korvel::source::DpiFits;
 using korvel::source::PageShape;
 using korvel::source::RowStore;
 
-PageShape ShapeOf(const ImageShape& shape) {
-  return PageShape{shape.width, shape.packedBytes, shape.depth, shape.samples, shape.pixelType};
-}
-
 // The device's resolution, or none (0) where no image can carry it.
 std::pair<double, double> CarriedDpi(double dpiX, double dpiY) {
   if (DpiFits(dpiX) && DpiFits(dpiY)) return {dpiX, dpiY};
@@ -31,10 +27,14 @@ std::pair<double, double> CarriedDpi(double dpiX, double dpiY) {
 
 }  // namespace
 
+PageShape PageShapeOf(const ImageShape& shape) {
+  return PageShape{shape.width, shape.packedBytes, shape.depth, shape.samples, shape.pixelType};
+}
+
 std::optional<CollectedImage> CollectRows(PageScan& page, double dpiX, double dpiY) {
   CollectedImage image;
   const ImageShape& shape = page.Shape();
-  image.shape = ShapeOf(shape);
+  image.shape = PageShapeOf(shape);
   std::tie(image.dpiX, image.dpiY) = CarriedDpi(dpiX, dpiY);
   image.store = RowStore(image.shape.packedBytes);
   while (page.HasRow()) {
@@ -52,7 +52,7 @@ korvel::source::PageRows ArrivingRows(PageScan& page, double dpiX, double dpiY, 
   const auto [carriedX, carriedY] = CarriedDpi(dpiX, dpiY);
   auto white = std::make_shared<std::vector<uint8_t>>(shape.packedBytes, 0xFF);
   return korvel::source::ArrivingRows(
-      ShapeOf(shape), shape.lines, carriedX, carriedY,
+      PageShapeOf(shape), shape.lines, carriedX, carriedY,
       [&page, &arrival, white, lines = shape.lines]() -> const uint8_t* {
         if (arrival.cancelled) return nullptr;
         if (page.HasRow()) {

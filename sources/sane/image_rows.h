@@ -11,6 +11,9 @@ namespace ksane {
 
 using korvel::source::CollectedImage;
 
+// The layout of the page's rows as the kit's transfers take them.
+korvel::source::PageShape PageShapeOf(const ImageShape& shape);
+
 // Every row the page still has, memory taken as they come; a page that
 // stops on a fault leaves its fault in the scan. Nothing once the user
 // cancelled in the indicators.

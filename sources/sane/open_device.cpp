@@ -24,27 +24,16 @@ constexpr const char* kDefaultFileName = "korvel_sane.bmp";
 
 OpenDevice::OpenDevice(korvel::source::EntryPoints entryPoints, NamedDevice device,
                        std::unique_ptr<DeviceHandle> handle)
-    : fEntryPoints(entryPoints),
+    : TableDevice(fCapabilities, kDefaultFileName),
+      fEntryPoints(entryPoints),
       fDevice(std::move(device)),
       fHandle(std::move(handle)),
       fOptions(fHandle->Get()),
       fScan(fOptions, fHandle->Get()),
-      fCapabilities(fEntryPoints, fScan),
-      fFileName(kDefaultFileName) {}
+      fCapabilities(fEntryPoints, CapabilityRows(fScan, fSettings), fSettings,
+                    [] { return SourceSettings{}; }) {}
 
 void OpenDevice::OutOfMemory() { Log("out of memory for " + fDevice.productName); }
-
-Reply OpenDevice::Capability(uint16_t msg, TW_CAPABILITY& capability,
-                             korvel::source::RequestNotes&) {
-  switch (msg) {
-    case MSG_SET:
-      return fCapabilities.Set(capability);
-    case MSG_RESET:
-      return fCapabilities.Reset(capability);
-    default:
-      return fCapabilities.Get(msg, capability);
-  }
-}
 
 Reply OpenDevice::CustomData(uint16_t msg, TW_CUSTOMDSDATA& data, korvel::source::RequestNotes&) {
   if (msg == MSG_GET) {
@@ -73,31 +62,6 @@ TW_SETUPMEMXFER OpenDevice::BufferSizes() const {
   sizes.MaxBufSize = std::max(row, kLargestBuffer / row * row);
   return sizes;
 }
-
-korvel::source::FileSetup OpenDevice::File() const {
-  return {fFileName, fCapabilities.FileFormat()};
-}
-
-korvel::source::FileSetup OpenDevice::DefaultFile() const {
-  return {kDefaultFileName, korvel::source::kDefaultFileFormat};
-}
-
-bool OpenDevice::TakeFile(const korvel::source::FileSetup& file) {
-  if (!korvel::source::IsFileFormat(file.format)) return false;
-  fFileName = file.name;
-  fCapabilities.SetFileFormat(file.format);
-  return true;
-}
-
-std::optional<korvel::source::FrameValue> OpenDevice::Frame(bool initial) const {
-  return fCapabilities.Frame(initial);
-}
-
-Reply OpenDevice::SetFrame(const korvel::source::FrameValue& frame) {
-  return fCapabilities.SetFrame(frame);
-}
-
-void OpenDevice::ResetFrame() { fCapabilities.ResetFrame(); }
 
 std::optional<std::string> OpenDevice::FailureText() const {
   return korvel::saneworker::StoppedReason(fHandle->Get());
@@ -150,7 +114,7 @@ bool OpenDevice::EndImage() {
   }
   fImage.reset();
   ++fPagesEnded;
-  const int32_t count = fCapabilities.TransferCount();
+  const int32_t count = fSettings.xferCount;
   if (faulted || !fFeederBatch || fStopFeeder || (count > 0 && fPagesEnded >= count)) return false;
   fNextPage = StartPage(fHandle->Get());
   if (fNextPage->status == SANE_STATUS_NO_DOCS) {

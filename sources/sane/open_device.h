@@ -10,7 +10,8 @@
 
 #include "sources/kit/device.h"
 #include "sources/kit/entry_points.h"
-#include "sources/sane/capabilities.h"
+#include "sources/kit/table_device.h"
+#include "sources/sane/capability_rows.h"
 #include "sources/sane/device_handle.h"
 #include "sources/sane/dialog.h"
 #include "sources/sane/identity.h"
@@ -21,28 +22,19 @@
 
 namespace ksane {
 
-class OpenDevice final : public korvel::source::Device {
+class OpenDevice final : public korvel::source::TableDevice<SourceSettings> {
  public:
   OpenDevice(korvel::source::EntryPoints entryPoints, NamedDevice device,
              std::unique_ptr<DeviceHandle> handle);
 
   void OutOfMemory() override;
 
-  Reply Capability(uint16_t msg, twain::TW_CAPABILITY& capability,
-                   korvel::source::RequestNotes& notes) override;
   // The whole setting state, every settable option by name.
   bool KeepsCustomData() const override { return true; }
   Reply CustomData(uint16_t msg, twain::TW_CUSTOMDSDATA& data,
                    korvel::source::RequestNotes& notes) override;
   twain::TW_SETUPMEMXFER BufferSizes() const override;
 
-  korvel::source::FileSetup File() const override;
-  korvel::source::FileSetup DefaultFile() const override;
-  bool TakeFile(const korvel::source::FileSetup& file) override;
-
-  std::optional<korvel::source::FrameValue> Frame(bool initial) const override;
-  Reply SetFrame(const korvel::source::FrameValue& frame) override;
-  void ResetFrame() override;
   uint32_t PageNumber() const override;
   // After the scanner driver stopped: that, and why.
   std::optional<std::string> FailureText() const override;
@@ -71,8 +63,8 @@ class OpenDevice final : public korvel::source::Device {
   std::unique_ptr<DeviceHandle> fHandle;
   OptionSet fOptions;
   ScanOptions fScan;
-  Capabilities fCapabilities;
-  std::string fFileName;
+  SourceSettings fSettings;
+  korvel::source::CapabilityTable<SourceSettings> fCapabilities;
   // The batch: pages ended so far, the image under way, the page started
   // ahead when the application ended the last image.
   int32_t fPagesEnded = 0;

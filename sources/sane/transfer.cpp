@@ -1,9 +1,9 @@
 #include "sources/sane/transfer.h"
 
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 
+#include "sources/kit/held_image.h"
 #include "sources/kit/image_files.h"
 #include "sources/kit/memory_strip.h"
 #include "sources/kit/strip_buffer.h"
@@ -13,16 +13,7 @@
 #include "sources/sane/status_map.h"
 
 namespace ksane {
-namespace {
-
 using namespace twain;
-
-TW_FIX32 ToFix32(double value) {
-  const auto raw = static_cast<int32_t>(std::lround(value * 65536.0));
-  return TW_FIX32{static_cast<TW_INT16>(raw >> 16), static_cast<TW_UINT16>(raw & 0xFFFF)};
-}
-
-}  // namespace
 
 ImageTransfer::ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Handle handle,
                              const ImageShape& shape, double dpiX, double dpiY)
@@ -30,17 +21,8 @@ ImageTransfer::ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Han
 
 void ImageTransfer::Describe(TW_IMAGEINFO& info) const {
   const ImageShape& s = fPage.Shape();
-  info = TW_IMAGEINFO{};
-  info.XResolution = ToFix32(fDpiX);
-  info.YResolution = ToFix32(fDpiY);
-  info.ImageWidth = s.width;
-  info.ImageLength = s.KnownLength() ? s.lines : fFinished ? fPage.RowsTaken() : -1;
-  info.SamplesPerPixel = static_cast<TW_INT16>(s.samples);
-  for (int i = 0; i < s.samples; ++i) info.BitsPerSample[i] = static_cast<TW_INT16>(s.depth);
-  info.BitsPerPixel = static_cast<TW_INT16>(s.BitsPerPixel());
-  info.Planar = 0;
-  info.PixelType = static_cast<TW_INT16>(s.pixelType);
-  info.Compression = TWCP_NONE;
+  const int32_t length = s.KnownLength() ? s.lines : fFinished ? fPage.RowsTaken() : -1;
+  info = korvel::source::ImageInfoOf(PageShapeOf(s), length, fDpiX, fDpiY);
 }
 
 Reply ImageTransfer::FaultReply() const {

@@ -11,11 +11,10 @@
 #include "sources/kit/container.h"
 #include "sources/kit/device.h"
 #include "sources/kit/file_formats.h"
-#include "sources/kit/image_files.h"
+#include "sources/kit/held_image.h"
 #include "sources/kit/library.h"
-#include "sources/kit/memory_strip.h"
 #include "sources/kit/page_image.h"
-#include "sources/kit/strip_buffer.h"
+#include "sources/kit/table_device.h"
 
 namespace korvel::ramp {
 namespace {
@@ -33,7 +32,6 @@ struct Settings {
   uint16_t pixelType = TWPT_GRAY;
   uint16_t units = TWUN_INCHES;
   FrameValue frame{0, 0, kGlass, kGlass};  // inches
-  std::string fileName = "ramp.bmp";
   uint16_t fileFormat = kDefaultFileFormat;
   double PerInch() const { return units == TWUN_CENTIMETERS ? 2.54 : 1; }
 };
@@ -53,59 +51,6 @@ CollectedImage RampUnder(const FrameValue& frame) {
   }
   return image;
 }
-
-class Page final : public Image {
- public:
-  Page(const EntryPoints& memory, const FrameValue& frame)
-      : fMemory(memory), fImage(RampUnder(frame)) {}
-
-  void Describe(TW_IMAGEINFO& info) const override {
-    info = TW_IMAGEINFO{};
-    info.XResolution = info.YResolution = TW_FIX32{static_cast<TW_INT16>(kDpi), 0};
-    info.ImageWidth = fImage.shape.width;
-    info.ImageLength = fImage.rows;
-    info.SamplesPerPixel = 1;
-    info.BitsPerSample[0] = 8;
-    info.BitsPerPixel = 8;
-    info.PixelType = TWPT_GRAY;
-    info.Compression = TWCP_NONE;
-  }
-  Reply NextStrip(TW_IMAGEMEMXFER& xfer, RequestNotes&) override {
-    const StripBuffer buffer(fMemory, xfer.Memory);
-    const uint32_t rowBytes = fImage.shape.packedBytes;
-    const auto fit = static_cast<int32_t>(buffer.Bytes().size() / rowBytes);
-    const StripRows strip{
-        0, fImage.shape.width, fSent, std::min(fit, fImage.rows - fSent), rowBytes, rowBytes};
-    const Reply reply = WriteStrip(
-        buffer.Bytes(), strip,
-        [this](int32_t y, uint8_t* out) {
-          std::memcpy(out, fImage.Row(y), fImage.shape.packedBytes);
-          return true;
-        },
-        xfer);
-    if (reply.rc != TWRC_SUCCESS) return reply;
-    fSent += strip.rows;
-    return Finished() ? Reply::Code(TWRC_XFERDONE) : Reply::Success();
-  }
-  Reply Native(TW_HANDLE& handle) override {
-    handle = BuildDib(fMemory, fImage);
-    fSent = fImage.rows;
-    return Reply::Code(TWRC_XFERDONE);
-  }
-  Reply File(const std::string& path, uint16_t format) override {
-    if (WriteImageFile(fImage, format, path)) return Reply::Failure(TWCC_FILEWRITEERROR);
-    fSent = fImage.rows;
-    return Reply::Code(TWRC_XFERDONE);
-  }
-  bool Finished() const override { return fSent == fImage.rows; }
-  int32_t RowsSent() const override { return fSent; }
-  int32_t Lines() const override { return fImage.rows; }
-
- private:
-  const EntryPoints& fMemory;
-  const CollectedImage fImage;
-  int32_t fSent = 0;
-};
 
 // A dialog whose user presses Scan (OK in settings-only mode) at once.
 class ImmediateUser final : public Dialog {
@@ -174,36 +119,14 @@ std::vector<Row> Rows() {
   };
 }
 
-class Ramp final : public Device {
+class Ramp final : public TableDevice<Settings> {
  public:
-  explicit Ramp(EntryPoints memory) : fMemory(memory) {}
+  explicit Ramp(EntryPoints memory) : TableDevice(fCapabilities, "ramp.bmp"), fMemory(memory) {}
 
-  Reply Capability(uint16_t msg, TW_CAPABILITY& capability, RequestNotes&) override {
-    return fCapabilities.Answer(msg, capability);
-  }
   TW_SETUPMEMXFER BufferSizes() const override {
     const auto row = static_cast<uint32_t>(Pixels(kGlass));
     return {row, row * row, row * row};
   }
-  FileSetup File() const override { return {fSettings.fileName, fSettings.fileFormat}; }
-  FileSetup DefaultFile() const override { return {Settings{}.fileName, kDefaultFileFormat}; }
-  bool TakeFile(const FileSetup& file) override {
-    if (!IsFileFormat(file.format)) return false;
-    fSettings.fileName = file.name;
-    fSettings.fileFormat = file.format;
-    return true;
-  }
-  std::optional<FrameValue> Frame(bool initial) const override {
-    return Scaled(initial ? Settings{}.frame : fSettings.frame, fSettings.PerInch());
-  }
-  Reply SetFrame(const FrameValue& f) override {
-    const FrameValue wanted = Scaled(f, 1 / fSettings.PerInch());
-    const auto kept = OnTheGlass(wanted);
-    if (!kept) return Reply::Failure(TWCC_BADVALUE);
-    fSettings.frame = *kept;
-    return *kept == wanted ? Reply::Success() : Reply::Code(TWRC_CHECKSTATUS);
-  }
-  void ResetFrame() override { fSettings.frame = Settings{}.frame; }
   uint32_t PageNumber() const override { return static_cast<uint32_t>(fEnded + 1); }
   std::unique_ptr<Dialog> OpenDialog(HWND, bool, DialogAnswer answer) override {
     answer(false);
@@ -220,7 +143,7 @@ class Ramp final : public Device {
   }
   Image* ImageUnderWay() override { return fPage.get(); }
   Reply StartImage() override {
-    fPage = std::make_unique<Page>(fMemory, fSettings.frame);
+    fPage = std::make_unique<HeldImage>(fMemory, RampUnder(fSettings.frame));
     return Reply::Success();
   }
   bool EndImage() override {
@@ -236,7 +159,7 @@ class Ramp final : public Device {
   Settings fSettings;
   CapabilityTable<Settings> fCapabilities{fMemory, Rows(), fSettings, [] { return Settings{}; }};
   int32_t fEnded = 0;
-  std::unique_ptr<Page> fPage;
+  std::unique_ptr<HeldImage> fPage;
 };
 
 class RampDriver final : public Driver {
