@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "sources/kit/common_rows.h"
+
 namespace ksane {
 namespace {
 
@@ -65,35 +67,15 @@ Choices ConstraintOf(const OptionInfo& option) {
   return Choices{{}, 0, 0, 1, Shape::oneValue};
 }
 
-CapabilityRow Kept(uint16_t cap, uint16_t itemType, Shape shape, std::vector<double> items,
-                   std::function<CapValue(const SourceSettings&)> get,
-                   std::function<bool(SourceSettings&, const CapValue&)> set) {
-  return CapabilityRow{cap,
-                       itemType,
-                       shape,
-                       [items](const SourceSettings&) { return Choices{items}; },
-                       std::move(get),
-                       std::move(set),
-                       {}};
-}
-
-// An enumeration of 16-bit values the source keeps in one field.
-CapabilityRow KeptChoice(uint16_t cap, std::vector<double> items, uint16_t SourceSettings::*field) {
-  return Kept(
-      cap, TWTY_UINT16, Shape::enumeration, std::move(items),
-      [field](const SourceSettings& s) { return Number(s.*field); },
-      [field](SourceSettings& s, const CapValue& v) {
-        s.*field = static_cast<uint16_t>(v.number);
-        return true;
-      });
-}
-
 // A value the image always has: TWAIN's name for what the rows carry.
 CapabilityRow Only(uint16_t cap, uint16_t value) {
-  return Kept(
-      cap, TWTY_UINT16, Shape::enumeration, {double(value)},
-      [value](const SourceSettings&) { return Number(value); },
-      [](SourceSettings&, const CapValue&) { return true; });
+  return CapabilityRow{cap,
+                       TWTY_UINT16,
+                       Shape::enumeration,
+                       [value](const SourceSettings&) { return Choices{{double(value)}}; },
+                       [value](const SourceSettings&) { return Number(value); },
+                       [](SourceSettings&, const CapValue&) { return true; },
+                       {}};
 }
 
 CapabilityRow Reported(uint16_t cap, uint16_t itemType,
@@ -232,18 +214,6 @@ CapabilityRow DuplexEnabled(ScanOptions& scan) {
       });
 }
 
-CapabilityRow TransferCount() {
-  return Kept(
-      CAP_XFERCOUNT, TWTY_INT16, Shape::oneValue, {},
-      [](const SourceSettings& s) { return Number(s.xferCount); },
-      [](SourceSettings& s, const CapValue& v) {
-        const auto count = InRange<int32_t>(v.number);
-        if (!count || (*count != -1 && *count < 1)) return false;
-        s.xferCount = *count;
-        return true;
-      });
-}
-
 CapabilityRow Always(uint16_t cap, bool settable) {
   CapabilityRow row = Reported(cap, TWTY_BOOL, [](const SourceSettings&) { return Number(1); });
   if (settable) row.set = [](SourceSettings&, const CapValue&) { return true; };
@@ -306,7 +276,7 @@ std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, const SourceSetting
   };
   return WithOpeningDefaults(
       {
-          TransferCount(),
+          korvel::source::rows::TransferCount(&SourceSettings::xferCount),
           std::move(indicators),
           Always(CAP_UICONTROLLABLE, false),
           Always(CAP_DEVICEONLINE, false),
@@ -327,13 +297,15 @@ std::vector<CapabilityRow> CapabilityRows(ScanOptions& scan, const SourceSetting
               ICAP_PIXELTYPE, [&scan] { return scan.PixelTypes(); },
               [&scan] { return scan.PixelType(); },
               [&scan](uint16_t v) { return scan.SetPixelType(v); }),
-          KeptChoice(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_MILLIMETERS},
-                     &SourceSettings::units),
-          KeptChoice(ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY},
-                     &SourceSettings::xferMech),
-          KeptChoice(ICAP_IMAGEFILEFORMAT,
-                     {korvel::source::kFileFormats.begin(), korvel::source::kFileFormats.end()},
-                     &SourceSettings::fileFormat),
+          korvel::source::rows::Listed(ICAP_UNITS,
+                                       {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_MILLIMETERS},
+                                       &SourceSettings::units),
+          korvel::source::rows::Listed(ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY},
+                                       &SourceSettings::xferMech),
+          korvel::source::rows::Listed(
+              ICAP_IMAGEFILEFORMAT,
+              {korvel::source::kFileFormats.begin(), korvel::source::kFileFormats.end()},
+              &SourceSettings::fileFormat),
           Only(ICAP_PIXELFLAVOR, TWPF_CHOCOLATE),
           Only(ICAP_PLANARCHUNKY, TWPC_CHUNKY),
           DeviceChoice(

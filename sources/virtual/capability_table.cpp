@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sources/kit/common_rows.h"
 #include "sources/virtual/units.h"
 #include "twain/protocol/twain_protocol.h"
 
@@ -10,6 +11,7 @@ namespace vscan {
 namespace {
 
 using namespace twain;
+using korvel::source::rows::Listed;
 
 std::vector<double> Numbers(const std::vector<uint16_t>& values) {
   return {values.begin(), values.end()};
@@ -46,11 +48,6 @@ CapabilityRow Bool(uint16_t cap, bool Settings::*field) {
 CapabilityRow ReadOnly(uint16_t cap, uint16_t itemType,
                        std::function<CapValue(const Settings&)> get) {
   return CapabilityRow{cap, itemType, Shape::oneValue, {}, std::move(get), {}, {}};
-}
-
-CapabilityRow Enumeration(uint16_t cap, uint16_t Settings::*field, std::vector<double> items) {
-  return Stored(cap, TWTY_UINT16, Shape::enumeration, field,
-                [items](const Settings&) { return Choices{items}; });
 }
 
 CapabilityRow FixedRange(uint16_t cap, Fixed Settings::*field, double minValue, double maxValue) {
@@ -295,20 +292,22 @@ std::vector<CapabilityRow> CapabilityRows(const DeviceProfile& p) {
                [xMax](const Settings&) { return Number(xMax.ToDouble()); }),
       ReadOnly(ICAP_YNATIVERESOLUTION, TWTY_FIX32,
                [yMax](const Settings&) { return Number(yMax.ToDouble()); }),
-      Enumeration(ICAP_UNITS, &Settings::units, OrDefault(p.units, TWUN_INCHES)),
+      Listed(ICAP_UNITS, OrDefault(p.units, TWUN_INCHES), &Settings::units),
       PhysicalSize(p, ICAP_PHYSICALWIDTH, Axis::horizontal),
       PhysicalSize(p, ICAP_PHYSICALHEIGHT, Axis::vertical),
-      Enumeration(ICAP_XFERMECH, &Settings::xferMech, OrDefault(p.transferMechanisms, TWSX_NATIVE)),
-      Enumeration(ICAP_IMAGEFILEFORMAT, &Settings::fileFormat, OrDefault(p.fileFormats, TWFF_BMP)),
-      Enumeration(ICAP_COMPRESSION, &Settings::compression, compressions),
+      Listed(ICAP_XFERMECH, OrDefault(p.transferMechanisms, TWSX_NATIVE), &Settings::xferMech),
+      Listed(ICAP_IMAGEFILEFORMAT, OrDefault(p.fileFormats, TWFF_BMP), &Settings::fileFormat),
+      Listed(ICAP_COMPRESSION, compressions, &Settings::compression),
       PixelType(p),
       BitDepth(p),
-      Enumeration(ICAP_PIXELFLAVOR, &Settings::pixelFlavor,
-                  p.vanillaOnly ? std::vector<double>{TWPF_VANILLA}
-                                : std::vector<double>{TWPF_CHOCOLATE, TWPF_VANILLA}),
-      Enumeration(ICAP_PLANARCHUNKY, &Settings::planarChunky,
-                  p.planarOnly ? std::vector<double>{TWPC_PLANAR}
-                               : std::vector<double>{TWPC_CHUNKY, TWPC_PLANAR}),
+      Listed(ICAP_PIXELFLAVOR,
+             p.vanillaOnly ? std::vector<double>{TWPF_VANILLA}
+                           : std::vector<double>{TWPF_CHOCOLATE, TWPF_VANILLA},
+             &Settings::pixelFlavor),
+      Listed(ICAP_PLANARCHUNKY,
+             p.planarOnly ? std::vector<double>{TWPC_PLANAR}
+                          : std::vector<double>{TWPC_CHUNKY, TWPC_PLANAR},
+             &Settings::planarChunky),
       Resolution(p, ICAP_XRESOLUTION, &Settings::xResolution, p.xResolutions),
       Resolution(p, ICAP_YRESOLUTION, &Settings::yResolution, yOffered),
       FixedEnumeration(ICAP_XSCALING, {1.0}),
@@ -319,9 +318,9 @@ std::vector<CapabilityRow> CapabilityRows(const DeviceProfile& p) {
       FixedRange(ICAP_THRESHOLD, &Settings::threshold, 0, 255),
       FixedRange(ICAP_HIGHLIGHT, &Settings::highlight, 0, 255),
       FixedRange(ICAP_SHADOW, &Settings::shadow, 0, 255),
-      Enumeration(ICAP_FILTER, &Settings::filter, {TWFT_RED, TWFT_GREEN, TWFT_BLUE, TWFT_NONE}),
-      Enumeration(ICAP_ORIENTATION, &Settings::orientation, {TWOR_ROT0}),
-      Enumeration(ICAP_AUTOSIZE, &Settings::autoSize, {0}),
+      Listed(ICAP_FILTER, {TWFT_RED, TWFT_GREEN, TWFT_BLUE, TWFT_NONE}, &Settings::filter),
+      Listed(ICAP_ORIENTATION, {TWOR_ROT0}, &Settings::orientation),
+      Listed(ICAP_AUTOSIZE, {0}, &Settings::autoSize),
       Bool(ICAP_AUTOBRIGHT, &Settings::autoBright),
       Bool(ICAP_UNDEFINEDIMAGESIZE, &Settings::undefinedImageSize),
       Bool(ICAP_AUTOMATICDESKEW, &Settings::autoDeskew),
@@ -333,8 +332,7 @@ std::vector<CapabilityRow> CapabilityRows(const DeviceProfile& p) {
       AcceptedWhen(Stored(ICAP_AUTODISCARDBLANKPAGES, TWTY_INT32, Shape::oneValue,
                           &Settings::autoDiscardBlankPages),
                    [](double v) { return v >= -2; }),
-      AcceptedWhen(Stored(CAP_XFERCOUNT, TWTY_INT16, Shape::oneValue, &Settings::xferCount),
-                   [](double v) { return v == -1 || (v >= 1 && v <= 32767); }),
+      korvel::source::rows::TransferCount(&Settings::xferCount),
       CapabilityRow{CAP_CAPTION,
                     TWTY_STR255,
                     Shape::oneValue,

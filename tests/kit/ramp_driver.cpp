@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "sources/kit/capability_table.h"
+#include "sources/kit/common_rows.h"
 #include "sources/kit/container.h"
 #include "sources/kit/device.h"
 #include "sources/kit/file_formats.h"
@@ -70,41 +71,15 @@ FrameValue Scaled(const FrameValue& f, double factor) {
   return {f.left * factor, f.top * factor, f.right * factor, f.bottom * factor};
 }
 
-CapValue Number(double value) { return {value, {}}; }
-
 using Row = CapabilityRow<Settings>;
-
-// An enumeration of 16-bit values held in one field of the settings.
-Row Listed(uint16_t cap, std::vector<double> items, uint16_t Settings::*field) {
-  return Row{cap,
-             TWTY_UINT16,
-             Shape::enumeration,
-             [items](const Settings&) { return Choices{items}; },
-             [field](const Settings& s) { return Number(s.*field); },
-             [field](Settings& s, const CapValue& v) {
-               s.*field = static_cast<uint16_t>(v.number);
-               return true;
-             },
-             {}};
-}
 
 std::vector<Row> Rows() {
   return {
-      Row{CAP_XFERCOUNT,
-          TWTY_INT16,
-          Shape::oneValue,
-          {},
-          [](const Settings& s) { return Number(s.xferCount); },
-          [](Settings& s, const CapValue& v) {
-            if (v.number != -1 && v.number < 1) return false;
-            s.xferCount = static_cast<int32_t>(v.number);
-            return true;
-          },
-          {}},
-      Listed(ICAP_PIXELTYPE, {TWPT_GRAY}, &Settings::pixelType),
-      Listed(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS}, &Settings::units),
-      Listed(ICAP_IMAGEFILEFORMAT, {kFileFormats.begin(), kFileFormats.end()},
-             &Settings::fileFormat),
+      rows::TransferCount(&Settings::xferCount),
+      rows::Listed(ICAP_PIXELTYPE, {TWPT_GRAY}, &Settings::pixelType),
+      rows::Listed(ICAP_UNITS, {TWUN_INCHES, TWUN_CENTIMETERS}, &Settings::units),
+      rows::Listed(ICAP_IMAGEFILEFORMAT, {kFileFormats.begin(), kFileFormats.end()},
+                   &Settings::fileFormat),
       Row{ICAP_FRAMES,
           TWTY_FRAME,
           Shape::oneValue,
