@@ -13,6 +13,7 @@
 #include "sources/sane/status_map.h"
 
 namespace ksane {
+
 using namespace twain;
 
 ImageTransfer::ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Handle handle,
