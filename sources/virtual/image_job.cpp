@@ -118,13 +118,13 @@ Reply ImageJob::Interruption() const {
   return Reply::Success();
 }
 
-bool ImageJob::ScanRows(int32_t from, int32_t to) const {
-  if (fProfile.rowDelayUs == 0) return true;
+int32_t ImageJob::ScanRows(int32_t from, int32_t to) const {
+  if (fProfile.rowDelayUs == 0) return to;
   for (int32_t row = from; row < to; ++row) {
     std::this_thread::sleep_for(std::chrono::microseconds(fProfile.rowDelayUs));
-    if (!korvel::source::TransferGoesOn(row + 1, Lines())) return false;
+    if (!korvel::source::TransferGoesOn(row + 1, Lines())) return row + 1;
   }
-  return true;
+  return to;
 }
 
 Plane ImageJob::CurrentPlane() const {
@@ -152,7 +152,9 @@ Reply ImageJob::WriteStrip(std::span<uint8_t> buffer, TW_IMAGEMEMXFER& xfer) {
     const uint32_t bandRowBytes = AlignedRowBytes(fSetup, tile, plane, kRowAlignment);
     fBandRows = std::min(RowsPerBuffer(static_cast<uint32_t>(buffer.size()), bandRowBytes),
                          StopRow() - fNextRow);
-    ScanRows(fNextRow, fNextRow + fBandRows);
+    // A band cancelled while it is scanned carries the rows scanned so far;
+    // the next request ends the transfer.
+    fBandRows = ScanRows(fNextRow, fNextRow + fBandRows) - fNextRow;
   }
   const korvel::source::StripRows strip{fNextCol,
                                         cols,
@@ -241,7 +243,7 @@ Reply ImageJob::Native(TW_HANDLE& handle) {
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
-  if (!ScanRows(0, fLength)) {
+  if (ScanRows(0, fLength) < fLength) {
     fFinished = true;
     return Reply::Code(TWRC_CANCEL);
   }
@@ -259,7 +261,7 @@ Reply ImageJob::File(const std::string& path, uint16_t format) {
     return Reply::Code(TWRC_CANCEL);
   }
   if (fNumber == fProfile.paperJamPage) return Reply::Failure(TWCC_PAPERJAM);
-  if (!ScanRows(0, fLength)) {
+  if (ScanRows(0, fLength) < fLength) {
     fFinished = true;
     return Reply::Code(TWRC_CANCEL);
   }

@@ -53,8 +53,9 @@ class ImageJob final : public korvel::source::Image {
   // The row at which the transfer stops early, if it does, and why.
   Reply Interruption() const;
   // Takes the time the device needs for rows [from, to) while the indicators
-  // hear how far it is: false once the user cancelled.
-  bool ScanRows(int32_t from, int32_t to) const;
+  // hear how far it is: the row it stopped before, `to` unless the user
+  // cancelled.
+  int32_t ScanRows(int32_t from, int32_t to) const;
   int32_t StopRow() const;
   Reply WriteStrip(std::span<uint8_t> buffer, twain::TW_IMAGEMEMXFER& xfer);
   Reply WritePackedStrip(std::span<uint8_t> buffer, twain::TW_IMAGEMEMXFER& xfer);

@@ -122,7 +122,10 @@ TModalResult TForm::ShowModal() {
       fModalResult = mrCancel;
     }
   }
-  if (activeBefore != nullptr && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
+  // A form given the focus while still hidden was the active window itself:
+  // the activation goes back to its owner, as it does when a window closes.
+  const HWND back = activeBefore == Handle() ? WindowParent() : activeBefore;
+  if (back != nullptr && IsWindow(back)) SetActiveWindow(back);
   return fModalResult;
 }
 
