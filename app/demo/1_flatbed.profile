@@ -4,3 +4,5 @@ glass_image = demo_document.png
 glass_image_dpi = 100
 resolutions = 50, 72, 75, 100, 150, 200, 300
 resolution = 100
+# Its settings (Scanner settings...) are kept by the program.
+custom_data = yes

@@ -7,3 +7,5 @@ resolutions = 72, 100, 150, 300
 resolution = 150
 feeder = yes
 feeder_pages = 2
+# Its settings (Scanner settings...) are kept by the program.
+custom_data = yes

@@ -2,6 +2,7 @@
 // block it gives kept per scanner in the user's configuration folder, and
 // the previews and framed scans of that scanner following it, also in a
 // later run of the program.
+#include <QComboBox>
 #include <QTest>
 
 #include "app/user_config.h"
@@ -130,6 +131,31 @@ TEST_F(ScannerSettingsTest, KeptSettingsGoWithThePreviewAndFramedScanAlsoInTheNe
   EXPECT_GE(sent.size(), 2u) << "handed to the source for the preview and the final scan";
   for (const std::string& length : sent)
     EXPECT_EQ(length, "length=" + std::to_string(block.size()));
+}
+
+// The user chooses in the form of the dialog: a device that starts in colour
+// scans grey once "Grey" was chosen there.
+TEST_F(ScannerSettingsTest, WhatTheUserChoosesInTheDialogIsWhatThePreviewAndFramedScanFollow) {
+  const std::string colour = SettingsProfile(kKept, "rgb", true);
+  Install("1_kept.profile", colour);
+
+  RunProgram([&](TForm1& form, Person& person) {
+    person.Then(
+        "the dialog of " + kKept, [] { return SourceDialogTitled(kKept) != nullptr; },
+        [] {
+          QDialog& dialog = *SourceDialogTitled(kKept);
+          if (auto* mode = dialog.findChild<QComboBox*>("ICAP_PIXELTYPE")) {
+            const int grey = mode->findText("Grey");
+            mode->setCurrentIndex(grey);
+            emit mode->activated(grey);
+          }
+          ClickButtonOf(dialog, "OK");
+        });
+    Click(form.Button4);
+    const Scans scans = PreviewAndFramedScan(form, person, colour, colour, twain::TWPT_GRAY);
+    EXPECT_EQ(scans.preview, std::nullopt);
+    EXPECT_EQ(scans.framed, std::nullopt);
+  });
 }
 
 // The settings of one scanner never reach another: the one picked with
