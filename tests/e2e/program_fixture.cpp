@@ -1,9 +1,11 @@
 #include "program_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <regex>
 #include <sstream>
 
 #include "acquire/korvel_io.h"
@@ -69,6 +71,26 @@ void ClickButtonOf(QDialog& dialog, const std::string& text) {
     }
   }
   ADD_FAILURE() << "no button \"" << text << "\" in " << dialog.windowTitle().toStdString();
+}
+
+QDialog* ProgressWindow() { return SourceDialogTitled("Scanning"); }
+
+QString TextsOf(const QDialog& dialog) {
+  QString texts;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->isVisible()) texts += label->text() + "\n";
+  }
+  return texts;
+}
+
+int32_t RowsCopied(const korvel::test::TraceCapture& trace) {
+  static const std::regex strip("^CopyBuffer : Comp=.* Rows=([0-9]+) ");
+  int32_t rows = 0;
+  for (const std::string& entry : trace.Entries()) {
+    std::smatch match;
+    if (std::regex_search(entry, match, strip)) rows += std::stoi(match[1]);
+  }
+  return rows;
 }
 
 ProgramTest::ProgramTest() {

@@ -15,6 +15,7 @@
 #include "app/unit1.h"
 #include "person.h"
 #include "sources/virtual/device/expect.h"
+#include "tests/twain/engine_test_support.h"
 #include "twain_test_environment.h"
 #include "vcl/application.h"
 
@@ -57,6 +58,13 @@ std::vector<std::vector<std::string>> Requests(const korvel::test::TwainTestEnvi
 QDialog* SourceDialogTitled(const std::string& title);
 // A click on the dialog's button with this text.
 void ClickButtonOf(QDialog& dialog, const std::string& text);
+// The progress window a source shows while it scans, when it shows.
+QDialog* ProgressWindow();
+// What the dialog's labels say, a line each.
+QString TextsOf(const QDialog& dialog);
+// The rows the engine copied into the image, strip by strip, as its trace
+// tells them.
+int32_t RowsCopied(const korvel::test::TraceCapture& trace);
 
 class ProgramTest : public ::testing::Test {
  protected:

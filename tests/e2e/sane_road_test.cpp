@@ -7,29 +7,13 @@
 
 #include "program_fixture.h"
 #include "sane_reference.h"
+#include "view_image.h"
 
 namespace e2e {
 namespace {
 
 using korvel::test::Image;
 using korvel::test::ReadWithLibsane;
-
-// The view's image as packed R, G, B rows.
-Image FromView(TKorvelView& view) {
-  const TKVBitmap& bitmap = view.Bitmap();
-  Image image;
-  image.width = bitmap.Width();
-  image.height = bitmap.Height();
-  image.bitsPerPixel = 24;
-  image.rowBytes = static_cast<uint32_t>(image.width) * 3;
-  for (int32_t y = 0; y < image.height; ++y) {
-    for (int32_t x = 0; x < image.width; ++x) {
-      const TKVRGB p = bitmap.Pixel(x, y);
-      image.data.insert(image.data.end(), {p.r, p.g, p.b});
-    }
-  }
-  return image;
-}
 
 TEST_F(ProgramTest, TheFramedScanOfASaneDeviceIsLibsanesImageOfTheArea) {
   env.UseSaneTestBackend(

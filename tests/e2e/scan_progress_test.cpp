@@ -2,14 +2,11 @@
 // progress window over the main window, its Cancel, a jam told in it, and
 // the main window closed while the scan runs. The rows received before the
 // scan ended stay in the main window's view.
-#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <csignal>
-#include <regex>
 
 #include "program_fixture.h"
-#include "tests/twain/engine_test_support.h"
 #include "twain/parameters/twain_params.h"
 
 namespace e2e {
@@ -31,32 +28,11 @@ const std::string kSlowProfile =
     "resolution = 150\n"
     "row_delay_us = 20000\n";
 
-QDialog* ProgressWindow() { return SourceDialogTitled("Scanning"); }
-
-QString TextsOf(const QDialog& dialog) {
-  QString texts;
-  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-    if (label->isVisible()) texts += label->text() + "\n";
-  }
-  return texts;
-}
-
 bool Offers(const QDialog& dialog, const char* button) {
   const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
   return std::any_of(buttons.begin(), buttons.end(), [button](const QPushButton* b) {
     return b->isVisible() && b->text() == button;
   });
-}
-
-// The rows the engine copied into the image, strip by strip.
-int32_t RowsCopied(const korvel::test::TraceCapture& trace) {
-  static const std::regex strip("^CopyBuffer : Comp=.* Rows=([0-9]+) ");
-  int32_t rows = 0;
-  for (const std::string& entry : trace.Entries()) {
-    std::smatch match;
-    if (std::regex_search(entry, match, strip)) rows += std::stoi(match[1]);
-  }
-  return rows;
 }
 
 class ScanProgressTest : public ProgramTest {
