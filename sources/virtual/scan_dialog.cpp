@@ -1,5 +1,6 @@
 #include "sources/virtual/scan_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -81,6 +82,7 @@ class ScanDialog final : public SourceDialog {
   // what the others take (a mode its depths, the feeder the area).
   void BuildForm() {
     fBuilding = true;
+    const QString focused = FocusedEditor();
     if (QWidget* old = fScroll->takeWidget()) old->deleteLater();
     fForm = new QWidget;
     auto* column = new QVBoxLayout(fForm);
@@ -110,19 +112,35 @@ class ScanDialog final : public SourceDialog {
     }
     column->addStretch();
     fScroll->setWidget(fForm);
+    // The user goes on where the change left the focus.
+    if (QWidget* editor = focused.isEmpty() ? nullptr : fForm->findChild<QWidget*>(focused)) {
+      editor->setFocus();
+    }
     fBuilding = false;
+  }
+
+  // The name of the form's editor that has the focus (or holds the widget
+  // that has it, as a spin box its line); empty when none has.
+  QString FocusedEditor() const {
+    for (const QWidget* w = QApplication::focusWidget(); w != nullptr && w != fForm;
+         w = w->parentWidget()) {
+      if (qobject_cast<const QGroupBox*>(w->parentWidget()) != nullptr) return w->objectName();
+    }
+    return {};
   }
 
   QWidget* MakeEditor(const UserSetting& setting) {
     const uint16_t cap = setting.cap;
+    const double current = setting.current;
     if (setting.shape == Shape::enumeration) {
       auto* combo = new QComboBox(fForm);
       for (const double value : setting.choices.items) {
         combo->addItem(QString::fromStdString(ValueText(cap, value)), value);
         if (value == setting.current) combo->setCurrentIndex(combo->count() - 1);
       }
-      QObject::connect(combo, &QComboBox::activated, combo,
-                       [this, cap, combo](int at) { Change(cap, combo->itemData(at).toDouble()); });
+      QObject::connect(combo, &QComboBox::activated, combo, [this, cap, current, combo](int at) {
+        Change(cap, current, combo->itemData(at).toDouble());
+      });
       return combo;
     }
     if (setting.shape == Shape::range) {
@@ -133,19 +151,19 @@ class ScanDialog final : public SourceDialog {
       if (range.stepSize > 0) spin->setSingleStep(range.stepSize);
       spin->setValue(setting.current);
       QObject::connect(spin, &QDoubleSpinBox::editingFinished, spin,
-                       [this, cap, spin] { Change(cap, spin->value()); });
+                       [this, cap, current, spin] { Change(cap, current, spin->value()); });
       return spin;
     }
     auto* box = new QCheckBox(fForm);
     box->setChecked(setting.current != 0);
     QObject::connect(box, &QCheckBox::toggled, box,
-                     [this, cap](bool on) { Change(cap, on ? 1 : 0); });
+                     [this, cap, current](bool on) { Change(cap, current, on ? 1 : 0); });
     return box;
   }
 
   // The frame's edges in inches, each kept inside the scan area.
   void AddFrame(QFormLayout& rows) {
-    const Frame& frame = fSettings->CurrentFrame();
+    const Frame frame = fSettings->CurrentFrame();
     const std::array<std::pair<const char*, Fixed>, 4> edges{{{"Left", frame.left},
                                                               {"Top", frame.top},
                                                               {"Right", frame.right},
@@ -162,18 +180,20 @@ class ScanDialog final : public SourceDialog {
       rows.addRow(edges[i].first, spins[i]);
     }
     for (QDoubleSpinBox* spin : spins) {
-      QObject::connect(spin, &QDoubleSpinBox::editingFinished, spin, [this, spins] {
-        if (fBuilding) return;
-        fSettings->SetFrame(
-            Frame{Fixed::FromDouble(spins[0]->value()), Fixed::FromDouble(spins[1]->value()),
-                  Fixed::FromDouble(spins[2]->value()), Fixed::FromDouble(spins[3]->value())});
+      QObject::connect(spin, &QDoubleSpinBox::editingFinished, spin, [this, spins, frame] {
+        const Frame wanted{
+            Fixed::FromDouble(spins[0]->value()), Fixed::FromDouble(spins[1]->value()),
+            Fixed::FromDouble(spins[2]->value()), Fixed::FromDouble(spins[3]->value())};
+        if (fBuilding || wanted == frame) return;
+        fSettings->SetFrame(wanted);
         BuildForm();
       });
     }
   }
 
-  void Change(uint16_t cap, double value) {
-    if (fBuilding) return;
+  // Leaving an editor unchanged (Tab through the form) changes nothing.
+  void Change(uint16_t cap, double current, double value) {
+    if (fBuilding || value == current) return;
     fSettings->Set(cap, value);
     BuildForm();
   }

@@ -198,6 +198,37 @@ TEST_F(ScanDialogTest, TheFeederAndThePaperSizeChangeTheAreaTheFormShows) {
   EXPECT_EQ(NextSourceMessage(), MSG_CLOSEDSOK);
 }
 
+// The editor of the form that has the focus, or holds the widget that has it.
+QString FocusedEditor() {
+  for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) return w->objectName();
+  }
+  return {};
+}
+
+TEST_F(ScanDialogTest, TabbingThroughTheFormKeepsItAndAChangeKeepsTheFocusWhereItWent) {
+  Open("");
+  ASSERT_EQ(Enable(true, MSG_ENABLEDSUIONLY), TWRC_SUCCESS);
+  QDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+  auto* brightness = dialog->findChild<QDoubleSpinBox*>("ICAP_BRIGHTNESS");
+  ASSERT_NE(brightness, nullptr);
+  brightness->setFocus();
+  QTest::keyClick(brightness, Qt::Key_Tab);
+  EXPECT_EQ(dialog->findChild<QDoubleSpinBox*>("ICAP_BRIGHTNESS"), brightness)
+      << "nothing changed, yet the form was built again";
+  EXPECT_EQ(FocusedEditor(), "ICAP_CONTRAST");
+
+  brightness->setFocus();
+  QTest::keyClick(brightness, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(brightness, "300");
+  QTest::keyClick(brightness, Qt::Key_Tab);
+  EXPECT_EQ(Current(ICAP_BRIGHTNESS), 300);
+  EXPECT_EQ(FocusedEditor(), "ICAP_CONTRAST") << "the focus went on to the next setting";
+}
+
 TEST_F(ScanDialogTest, ShowsProgressWhileTheScanRuns) {
   Open("resolution = 75\n");
   ASSERT_EQ(Enable(true, MSG_ENABLEDS), TWRC_SUCCESS);
