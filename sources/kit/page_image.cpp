@@ -31,20 +31,28 @@ uint32_t TableColours(const PageShape& shape) {
   return bits == 1 ? 2 : bits == 8 ? 256 : 0;
 }
 
+// Exchanges the first and third sample of each pixel; the sample's size is
+// known to the compiler, so each move is one load and store.
+template <size_t kSampleBytes>
+void SwapOuterSamples(int32_t width, const uint8_t* from, uint8_t* to) {
+  constexpr size_t kPixelBytes = 3 * kSampleBytes;
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* px = from + size_t(x) * kPixelBytes;
+    uint8_t* dest = to + size_t(x) * kPixelBytes;
+    std::memcpy(dest, px + 2 * kSampleBytes, kSampleBytes);
+    std::memcpy(dest + kSampleBytes, px + kSampleBytes, kSampleBytes);
+    std::memcpy(dest + 2 * kSampleBytes, px, kSampleBytes);
+  }
+}
+
 // Exchanges the first and third sample of each colour pixel.
 void CopyAsBgr(const PageShape& shape, const uint8_t* from, uint8_t* to) {
   if (shape.samples != 3) {
     std::memcpy(to, from, shape.packedBytes);
-    return;
-  }
-  const size_t sampleBytes = shape.depth == 16 ? 2 : 1;
-  const size_t pixelBytes = 3 * sampleBytes;
-  for (int32_t x = 0; x < shape.width; ++x) {
-    const uint8_t* px = from + size_t(x) * pixelBytes;
-    uint8_t* dest = to + size_t(x) * pixelBytes;
-    std::memcpy(dest, px + 2 * sampleBytes, sampleBytes);
-    std::memcpy(dest + sampleBytes, px + sampleBytes, sampleBytes);
-    std::memcpy(dest + 2 * sampleBytes, px, sampleBytes);
+  } else if (shape.depth == 16) {
+    SwapOuterSamples<2>(shape.width, from, to);
+  } else {
+    SwapOuterSamples<1>(shape.width, from, to);
   }
 }
 

@@ -108,7 +108,7 @@ bool PageScan::ReadBytes(uint8_t* out, size_t bytes) {
   return true;
 }
 
-bool PageScan::ReadSingleRow() {
+bool PageScan::ReadSingleRow(uint8_t* out) {
   if (fShape.KnownLength() && fRowsRead == fShape.lines) {
     // The image is complete; what the device still sends before EOF is dropped.
     for (int32_t extra = 0; extra <= kMaxExtraLines; ++extra) {
@@ -123,10 +123,10 @@ bool PageScan::ReadSingleRow() {
          "the image grows beyond the limit of " + std::to_string(KVMaxImagePixels()) + " pixels");
     return false;
   }
-  if (!ReadBytes(fRow.data(), fRow.size())) return false;
+  if (!ReadBytes(out, fRow.size())) return false;
   if (fShape.depth == 1) {
     // SANE lineart has 1 as black; TWAIN's chocolate 0.
-    for (uint8_t& byte : fRow) byte = static_cast<uint8_t>(~byte);
+    for (size_t i = 0; i < fRow.size(); ++i) out[i] = static_cast<uint8_t>(~out[i]);
   }
   return true;
 }
@@ -194,7 +194,7 @@ bool PageScan::HasRow() {
     read = fRowsRead < fShape.lines;
     if (read) Interleave(fRowsRead);
   } else {
-    read = ReadSingleRow();
+    read = ReadSingleRow(fRow.data());
   }
   if (!read) {
     fEnded = true;
@@ -209,6 +209,21 @@ const uint8_t* PageScan::TakeRow() {
   fPending = false;
   ++fRowsTaken;
   return fRow.data();
+}
+
+bool PageScan::TakeRowInto(uint8_t* out) {
+  if (fPending || fEnded || fShape.frames == Frames::threePass) {
+    if (!HasRow()) return false;
+    std::memcpy(out, TakeRow(), fRow.size());
+    return true;
+  }
+  if (!ReadSingleRow(out)) {
+    fEnded = true;
+    return false;
+  }
+  ++fRowsRead;
+  ++fRowsTaken;
+  return true;
 }
 
 }  // namespace ksane

@@ -35,6 +35,9 @@ class PageScan {
   bool HasRow();
   // The next row, RowBytes() long, valid until the next call; call after HasRow.
   const uint8_t* TakeRow();
+  // The next row into `out` (RowBytes() long), read from the device straight
+  // there unless it was read ahead; false when the page has no more.
+  bool TakeRowInto(uint8_t* out);
   int32_t RowsTaken() const { return fRowsTaken; }
   // Why the page stopped early, when it did.
   std::optional<SANE_Status> Fault() const { return fFault; }
@@ -42,7 +45,7 @@ class PageScan {
  private:
   // Reads exactly `bytes` into `out`: false at the end of the frame or on a fault.
   bool ReadBytes(uint8_t* out, size_t bytes);
-  bool ReadSingleRow();
+  bool ReadSingleRow(uint8_t* out);
   bool ReadFrames();
   void Interleave(int32_t row);
   void Fail(SANE_Status status, const std::string& text);

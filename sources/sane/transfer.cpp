@@ -44,8 +44,7 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
                                         rowBytes};
   bool goesOn = true;
   const auto next = [&](uint8_t* out) {
-    if (!goesOn || !fPage.HasRow()) return false;
-    std::memcpy(out, fPage.TakeRow(), rowBytes);
+    if (!goesOn || !fPage.TakeRowInto(out)) return false;
     // The indicators hear of every row, so the windows paint while a slow
     // device fills the buffer.
     goesOn = korvel::source::TransferGoesOn(fPage.RowsTaken(), Lines());
