@@ -100,6 +100,8 @@ bool IsPalette(const PageRows& page) {
   return page.shape.pixelType == TWPT_PALETTE && page.palette.size() == 256;
 }
 
+constexpr uint32_t kTiffStripBytes = 256u << 10;
+
 std::optional<std::string> WriteTiff(const PageRows& page, const std::string& path) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "w"), &TIFFClose);
   if (!tif) return CannotCreate(path);
@@ -114,7 +116,11 @@ std::optional<std::string> WriteTiff(const PageRows& page, const std::string& pa
                                  : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.get(), 0));
+  // Strips of about kTiffStripBytes: each is one write, where libtiff's
+  // default of 8 KiB made a seek and a write of every row of a scan.
+  const uint32_t stripRows =
+      std::max<uint32_t>(kTiffStripBytes / std::max<uint32_t>(s.packedBytes, 1), 1);
+  TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.get(), stripRows));
   if (page.dpiX > 0 && page.dpiY > 0) {
     TIFFSetField(tif.get(), TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tif.get(), TIFFTAG_XRESOLUTION, static_cast<float>(page.dpiX));
