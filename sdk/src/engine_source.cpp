@@ -63,6 +63,10 @@ std::string MatchName(const std::vector<std::string>& names, const std::string& 
 EngineSource::EngineSource(const std::string& name, const std::vector<uint8_t>& settings) {
   TKVTwainParams& twain = Twain();
   twain.WantSourceText = true;
+  // The listing, the reading, the sending and the scan share one opening
+  // of the manager and the source, which a source such as the SANE one
+  // pays for with a round of its device's options.
+  twain.SetKeepSessionOpen(true);
   if (!settings.empty()) twain.SourceSettings().Write(settings.data(), settings.size());
   const std::vector<std::string> names = SourceNames(twain);
   if (names.empty()) throw DeviceError("no scanner found");

@@ -23,8 +23,9 @@ class EngineSource {
  public:
   // Selects the source of that product name, or the one it names as
   // MatchName says, from the same listing; an empty name selects the
-  // manager's default. The settings block, when there is one, goes to
-  // the source each time it is opened from then on. Throws DeviceError
+  // manager's default. The manager and the source stay open for every
+  // operation of this object, until it goes. The settings block, when
+  // there is one, goes to the source when it is opened. Throws DeviceError
   // when there is none or it cannot be opened.
   explicit EngineSource(const std::string& name, const std::vector<uint8_t>& settings = {});
   EngineSource(const EngineSource&) = delete;

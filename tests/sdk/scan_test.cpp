@@ -2,6 +2,8 @@
 // chart's pixels, in every mode, from the glass and the feeder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sdk_fixture.h"
 
 namespace korvel::test {
@@ -85,6 +87,25 @@ TEST_P(ScanFeederTest, PagesArriveOneByOneNumberedWithTheirOwnPixels) {
               "")
         << "page " << i;
   }
+}
+
+// The listing, the reading of what the source offers, the sending and the
+// read-back of every option, and the batch: one opening of each.
+TEST_F(ScanTest, ScanOpensTheManagerAndTheSourceOnce) {
+  AddScanner("Office", "feeder = yes\nfeeder_pages = 2\n");
+  ScanOptions options = Options(ColorMode::Gray, area, PaperSource::Feeder);
+  options.Source = "Office";
+  options.Depth = 8;
+  EXPECT_EQ(ScanAll(options).size(), 2u);
+  const std::vector<std::string> log = env.ManagerLogLines();
+  const auto count = [&log](const std::string& what) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(what) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count("opened the manager"), 1) << ::testing::PrintToString(log);
+  EXPECT_EQ(count("\"Office\" opened as"), 1) << ::testing::PrintToString(log);
+  EXPECT_EQ(count("closed the manager"), 1) << ::testing::PrintToString(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,12 +41,27 @@ enum ErrorDetail : int32_t {
 
 enum TKVTransferMode : int32_t { tmNative, tmBuffered, tmFile };
 
+// The manager, and the source last opened, kept open from one operation to
+// the next for a program that lists, reads, sends and scans in a row: each
+// operation then takes them over instead of opening them again.
+struct TKVHeldSession {
+  bool keepOpen = false;
+  int32_t nState = 2;  // 3 with the manager open, 4 with the source open too
+  HWND hwndSM = nullptr;
+  twain::TW_IDENTITY AppId{};
+  twain::TW_IDENTITY SourceId{};
+  bool twain2 = false;
+  korvel::gmem::TBlockMemory Memory;
+  korvel::engine::TNoticeMailbox Notices;
+};
+
 struct TKVTwainShared {
   HMODULE hDSMLib = nullptr;
   twain::DSMENTRYPROC DSM_Entry = nullptr;
   HWND hproxy = nullptr;
   // The library is the standard Linux manager, which the engine asks for TWAIN 2.
   bool standardManager = false;
+  TKVHeldSession held;
 };
 using PKVTwainShared = TKVTwainShared*;
 

@@ -4,6 +4,7 @@
 
 #include "twain/connection/connection.h"
 #include "twain/connection/global_settings.h"
+#include "twain/connection/held_session.h"
 #include "twain/connection/manager_search.h"
 #include "twain/connection/trace_log.h"
 #include "win/files.h"
@@ -124,7 +125,8 @@ bool KVTW_UnloadSourceManager(TGrec& grec, bool release) {
   static const char* const kRoutine = "KVTW_UnloadSourceManager";
   KVTW_Log(kRoutine, "begin");
   TKVTwainShared& shared = *grec.PTwainShared;
-  if (release && shared.hDSMLib != nullptr) {
+  // A manager kept open needs its library.
+  if (release && shared.hDSMLib != nullptr && !korvel::engine::SessionHeld(shared)) {
     FreeLibrary(shared.hDSMLib);
     grec.hDSMLib = nullptr;
     grec.DSM_Entry = nullptr;

@@ -3,6 +3,7 @@
 // its sources take every handle for a pointer.
 #include "twain/acquisition/message_queue.h"
 #include "twain/connection/connection.h"
+#include "twain/connection/held_session.h"
 #include "twain/connection/trace_log.h"
 #include "twain/protocol/twain2_protocol.h"
 
@@ -30,6 +31,10 @@ void TakeEntryPoints(TGrec& grec, const char* routine) {
 bool KVTW_OpenSourceManager(TGrec& grec, HWND parent) {
   static const char* const kRoutine = "KVTW_OpenSourceManager";
   KVTW_Log(kRoutine, "begin");
+  if (korvel::engine::TakeHeldManager(grec)) {
+    KVTW_Log(kRoutine, "Kept open");
+    return true;
+  }
   grec.hwndSM = parent;
   if (grec.standardManager) grec.AppId.SupportedGroups |= twain::DF_APP2;
   if (KVTW_Mgr(grec, twain::DG_CONTROL, twain::DAT_PARENT, twain::MSG_OPENDSM, &grec.hwndSM)) {
@@ -44,6 +49,10 @@ bool KVTW_CloseSourceManager(TGrec& grec, HWND parent) {
   static const char* const kRoutine = "KVTW_CloseSourceManager";
   KVTW_Log(kRoutine, "begin");
   KVTW_EmptyMessageQueue(grec);
+  if (korvel::engine::KeepManager(grec)) {
+    KVTW_Log(kRoutine, "Kept open, for the next operation");
+    return true;
+  }
   grec.rc = twain::TWRC_SUCCESS;
   HWND window = parent;
   if (KVTW_Mgr(grec, twain::DG_CONTROL, twain::DAT_PARENT, twain::MSG_CLOSEDSM, &window)) {

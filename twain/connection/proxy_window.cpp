@@ -1,5 +1,6 @@
 // The hidden window that owns the manager's dialogs and the source's windows.
 #include "twain/connection/connection.h"
+#include "twain/connection/held_session.h"
 #include "twain/connection/trace_log.h"
 #include "win/message.h"
 #include "win/module.h"
@@ -26,7 +27,8 @@ HWND CreateProxyWindow(TGrec& grec) {
 void DestroyProxyWindow(TGrec& grec, bool destroy) {
   static const char* const kRoutine = "DestroyProxyWindow";
   KVTW_Log(kRoutine, "begin");
-  if (!destroy) {
+  // The manager kept open has the window as its parent.
+  if (!destroy || korvel::engine::SessionHeld(*grec.PTwainShared)) {
     KVTW_Log(kRoutine, "Not destroyed, for future uses");
     return;
   }

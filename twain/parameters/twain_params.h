@@ -24,6 +24,11 @@ class TKVTwainParams {
   void SetDefaultParams();
   void Assign(const TKVTwainParams& Source);
   void FreeResources();
+  // Keeps the manager and the source open from one operation to the next,
+  // until FreeResources or the end of this object, for a program that lists,
+  // reads, sends and scans in a row. Off by default: each operation then
+  // walks the states back down.
+  void SetKeepSessionOpen(bool v) { TwainShared.held.keepOpen = v; }
   bool GetFromScanner();
   void Update();
   bool IterateParams(TStringList* Dest, bool SkipUnavailable, int32_t Capability);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "twain/connection/connection.h"
+#include "twain/connection/held_session.h"
 #include "twain/connection/operation_guard.h"
 #include "twain/source_list/source_ops.h"
 
@@ -73,6 +74,7 @@ void KVTW_FreeResources(PKVTwainShared twainShared, HWND callingWnd) {
   grec.PTwainShared = twainShared;
   grec.hDSMLib = twainShared->hDSMLib;
   grec.DSM_Entry = twainShared->DSM_Entry;
+  korvel::engine::CloseHeldSession(grec);
   if (twainShared->hproxy != nullptr) DestroyProxyWindow(grec, true);
   if (twainShared->hDSMLib != nullptr) KVTW_UnloadSourceManager(grec, true);
 }

@@ -4,6 +4,7 @@
 
 #include "twain/acquisition/message_queue.h"
 #include "twain/connection/connection.h"
+#include "twain/connection/held_session.h"
 #include "twain/connection/trace_log.h"
 #include "twain/parameters/twain_params.h"
 #include "twain/source_list/source_ops.h"
@@ -50,6 +51,10 @@ bool KVTW_OpenSource(TGrec& grec) {
     return false;
   }
   const std::string name = SelectedSourceName(grec);
+  if (korvel::engine::TakeHeldSource(grec, name)) {
+    KVTW_Log(kRoutine, "Kept open: " + Quoted(ProductName(grec.SourceId)));
+    return true;
+  }
   if (!name.empty()) {
     grec.SourceId = FindSource(grec, name);
     KVTW_Log(kRoutine, "Opening " + Quoted(ProductName(grec.SourceId)));
@@ -80,6 +85,10 @@ bool KVTW_CloseSource(TGrec& grec) {
   grec.breakModalLoop = true;
   grec.rc = twain::TWRC_SUCCESS;
   if (grec.nState == 5) KVTW_DisableSource(grec);
+  if (korvel::engine::KeepSource(grec)) {
+    KVTW_Log(kRoutine, "Kept open, for the next operation");
+    return true;
+  }
   if (grec.nState == 4 &&
       KVTW_Mgr(grec, twain::DG_CONTROL, twain::DAT_IDENTITY, twain::MSG_CLOSEDS, &grec.SourceId)) {
     grec.nState = 3;
