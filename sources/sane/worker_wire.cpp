@@ -122,10 +122,14 @@ std::vector<uint8_t> FieldReader::Bytes(size_t max) {
   return bytes;
 }
 
+// In one write, so the peer wakes once for the whole message.
 bool Send(int fd, Op op, const Fields& fields) {
-  const Header header{static_cast<uint32_t>(fields.Data().size()), static_cast<uint16_t>(op), 0};
-  return WriteAll(fd, reinterpret_cast<const uint8_t*>(&header), sizeof header) &&
-         WriteAll(fd, fields.Data().data(), fields.Data().size());
+  const std::vector<uint8_t>& data = fields.Data();
+  const Header header{static_cast<uint32_t>(data.size()), static_cast<uint16_t>(op), 0};
+  const auto* head = reinterpret_cast<const uint8_t*>(&header);
+  std::vector<uint8_t> message(head, head + sizeof header);
+  message.insert(message.end(), data.begin(), data.end());
+  return WriteAll(fd, message.data(), message.size());
 }
 
 Received Receive(int fd, Message& message, std::optional<std::chrono::milliseconds> bound,
