@@ -1,17 +1,22 @@
-// korvel-scan as a user runs it: a 300-dpi colour feeder batch of SANE's
-// test backend into one PDF, against scanimage --batch writing the same pages
-// as PNM files, in interleaved rounds of one run; then the peak memory of
-// 20 against 100 pages of the virtual scanner's feeder into one PDF.
+// korvel-scan as a user runs it: 20 pages of 300-dpi colour from the feeder
+// of SANE's test backend into PDF files, against scanimage --batch writing
+// the same pages as PNM files, in interleaved rounds of one run; then the
+// peak memory of 20 against 100 pages of the virtual scanner's feeder into
+// one PDF.
 // Goals: throughput at least 0.9 of scanimage's; peak resident memory at
 // most one page plus 64 MiB; the peak flat in the number of pages.
 //
 // Both commands run from their start to their exit in a fresh folder. The
 // test backend's feeder holds ten sheets (it is empty after ten scans of one
-// opening), so its batch is those ten; the growth with the page count is
-// measured on the virtual scanner, whose feeder holds as many as its profile
-// says.
+// opening, and no option gives it more), so the 20 pages of a round are two
+// batches of ten on each side, one after the other (korvel-scan, scanimage,
+// korvel-scan, scanimage), each a whole run of its command: korvel-scan writes
+// two PDFs of ten pages, and pays its start twice as scanimage does. The
+// growth with the page count is measured on the virtual scanner, whose feeder
+// holds as many as its profile says.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kTestFeederPages = 10;
+constexpr int kBatchesPerRound = 2;
 
 // 200 x 200 mm at 300 dpi: 2362 x 2362 pixels, 16 MiB a page.
 const std::vector<std::string> kSaneColour{"--mode", "Color", "--resolution", "300", "-l", "0",
@@ -70,22 +76,33 @@ int main(int argc, char** argv) {
   Run("scanimage", theirs, work, kOutOfDocuments);
   if (FilesIn(work, ".pnm") != kTestFeederPages) Fail("scanimage did not scan ten pages");
   const double pageBytes = double(fs::file_size(work / "out1.pnm"));
-  std::printf("%d pages of 2362 x 2362 colour at 300 dpi, %s a page; %d rounds\n", kTestFeederPages,
-              Mebibytes(pageBytes).c_str(), rounds);
+  std::printf(
+      "%d pages of 2362 x 2362 colour at 300 dpi, %s a page, as %d batches of the %d-sheet "
+      "feeder on each side; %d rounds\n",
+      kTestFeederPages * kBatchesPerRound, Mebibytes(pageBytes).c_str(), kBatchesPerRound,
+      kTestFeederPages, rounds);
 
   std::vector<double> ourTimes, ourCpu, theirTimes, theirCpu, ratios, peaks;
   for (int round = 0; round < rounds; ++round) {
-    scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
-    peaks.push_back(scan.peakBytes);
-    ourTimes.push_back(scan.seconds);
-    ourCpu.push_back(scan.cpuSeconds);
-    const Finished reference = Run("scanimage", theirs, work, kOutOfDocuments);
-    theirTimes.push_back(reference.seconds);
-    theirCpu.push_back(reference.cpuSeconds);
-    ratios.push_back(theirTimes.back() / ourTimes.back());
+    Finished our, their;
+    for (int batch = 0; batch < kBatchesPerRound; ++batch) {
+      scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
+      our.seconds += scan.seconds;
+      our.cpuSeconds += scan.cpuSeconds;
+      our.peakBytes = std::max(our.peakBytes, scan.peakBytes);
+      const Finished reference = Run("scanimage", theirs, work, kOutOfDocuments);
+      their.seconds += reference.seconds;
+      their.cpuSeconds += reference.cpuSeconds;
+    }
+    peaks.push_back(our.peakBytes);
+    ourTimes.push_back(our.seconds);
+    ourCpu.push_back(our.cpuSeconds);
+    theirTimes.push_back(their.seconds);
+    theirCpu.push_back(their.cpuSeconds);
+    ratios.push_back(their.seconds / our.seconds);
   }
   std::printf(
-      "korvel-scan into one PDF %s (CPU %s), scanimage into PNM files %s (CPU %s); "
+      "korvel-scan into PDFs %s (CPU %s), scanimage into PNM files %s (CPU %s); "
       "medians (least to greatest)\n",
       MillisecondsSpread(ourTimes).c_str(), MillisecondsSpread(ourCpu).c_str(),
       MillisecondsSpread(theirTimes).c_str(), MillisecondsSpread(theirCpu).c_str());
