@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -173,6 +174,7 @@ class Client {
 
   void Close(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
+    ForgetValues(handle);
     for (auto it = fDescriptors.begin(); it != fDescriptors.end();) {
       it = it->first.first == handle ? fDescriptors.erase(it) : std::next(it);
     }
@@ -180,13 +182,18 @@ class Client {
     CallFor(handle, Op::close, Fields{}, WorkerBound());
   }
 
+  // The source asks for every descriptor in turn: the ones after it come
+  // in the same reply, kept until the device may change them.
   const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) {
     std::lock_guard lock(fMutex);
-    Fields request;
-    request.I32(option);
-    auto reply = CallFor(handle, Op::descriptor, request, std::nullopt);
-    if (!reply) return nullptr;
-    std::unique_ptr<OwnedDescriptor> owned = ReadDescriptor(*reply);
+    auto ahead = fAhead.find({handle, option});
+    if (ahead == fAhead.end()) {
+      FetchDescriptors(handle, option);
+      ahead = fAhead.find({handle, option});
+      if (ahead == fAhead.end()) return nullptr;
+    }
+    std::unique_ptr<OwnedDescriptor> owned = std::move(ahead->second);
+    fAhead.erase(ahead);
     if (!owned) return nullptr;
     auto& kept = fDescriptors[{handle, option}];
     kept = std::move(owned);
@@ -198,6 +205,14 @@ class Client {
     if (info != nullptr) *info = 0;
     if (size > kMaxValueBytes) return SANE_STATUS_INVAL;
     std::lock_guard lock(fMutex);
+    const std::pair key{handle, option};
+    if (action != SANE_ACTION_GET_VALUE) {
+      ForgetValues(handle);
+    } else if (const auto kept = fValues.find(key);
+               kept != fValues.end() && value != nullptr && kept->second.size() == size) {
+      std::memcpy(value, kept->second.data(), size);
+      return SANE_STATUS_GOOD;
+    }
     Fields request;
     request.I32(option);
     request.I32(action);
@@ -212,11 +227,16 @@ class Client {
     if (!reply->Good()) return SANE_STATUS_IO_ERROR;
     if (value != nullptr && !written.empty()) std::memcpy(value, written.data(), written.size());
     if (info != nullptr) *info = changed;
+    if (action == SANE_ACTION_GET_VALUE && status == SANE_STATUS_GOOD && written.size() == size &&
+        SetOnlyBySoftware(handle, option)) {
+      fValues[key] = written;
+    }
     return status;
   }
 
   SANE_Status Start(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
+    ForgetValues(handle);
     if (fBufferHandle == handle) EndPage();
     auto reply = CallFor(handle, Op::start, Fields{}, std::nullopt);
     if (!reply) return SANE_STATUS_IO_ERROR;
@@ -276,6 +296,7 @@ class Client {
 
   void Cancel(SANE_Handle handle) {
     std::lock_guard lock(fMutex);
+    ForgetValues(handle);
     if (fBufferHandle == handle) EndPage();
     CallFor(handle, Op::cancel, Fields{}, WorkerBound());
   }
@@ -342,10 +363,50 @@ class Client {
     }
   }
 
+  void FetchDescriptors(SANE_Handle handle, SANE_Int first) {
+    Fields request;
+    request.I32(first);
+    request.U32(kDescriptorsPerReply);
+    auto reply = CallFor(handle, Op::descriptor, request, std::nullopt);
+    if (!reply) return;
+    const uint32_t count = std::min(reply->U32(), kDescriptorsPerReply);
+    for (uint32_t i = 0;
+         i < count && reply->Good() && first <= std::numeric_limits<SANE_Int>::max() - SANE_Int(i);
+         ++i) {
+      // An absent or unreadable descriptor ends the reply.
+      std::unique_ptr<OwnedDescriptor> owned = ReadDescriptor(*reply);
+      const bool present = owned != nullptr;
+      fAhead[{handle, first + static_cast<SANE_Int>(i)}] = std::move(owned);
+      if (!present) break;
+    }
+  }
+
+  // Whether only the application changes the option's value: one it can set
+  // that neither the device's own controls nor the backend change.
+  bool SetOnlyBySoftware(SANE_Handle handle, SANE_Int option) const {
+    const auto found = fDescriptors.find({handle, option});
+    if (found == fDescriptors.end()) return false;
+    const SANE_Int cap = found->second->d.cap;
+    return (cap & SANE_CAP_SOFT_SELECT) != 0 && (cap & SANE_CAP_HARD_SELECT) == 0 &&
+           (cap & SANE_CAP_AUTOMATIC) == 0;
+  }
+
+  // What the device may have changed since it was read.
+  void ForgetValues(SANE_Handle handle) {
+    for (auto it = fValues.begin(); it != fValues.end();) {
+      it = it->first.first == handle ? fValues.erase(it) : std::next(it);
+    }
+    for (auto it = fAhead.begin(); it != fAhead.end();) {
+      it = it->first.first == handle ? fAhead.erase(it) : std::next(it);
+    }
+  }
+
   // What belonged to the worker that goes, with why it went.
   void Forget() {
     if (fWorker && !fWorker->Running()) fStops[fGeneration] = fWorker->Stopped();
     fDescriptors.clear();
+    fValues.clear();
+    fAhead.clear();
     EndPage();
   }
 
@@ -378,6 +439,14 @@ class Client {
   int fHolds = 0;
   std::map<uint32_t, std::string> fStops;
   std::map<std::pair<SANE_Handle, SANE_Int>, std::unique_ptr<OwnedDescriptor>> fDescriptors;
+  // Values read since the device last changed: a software option changes
+  // when the application sets one (any one, for one may change others) or
+  // starts or cancels a scan, and the source reads the same ones again for
+  // every capability that shows them.
+  std::map<std::pair<SANE_Handle, SANE_Int>, std::vector<uint8_t>> fValues;
+  // Descriptors that came after the one asked for, not yet asked for;
+  // null for the end of the options.
+  std::map<std::pair<SANE_Handle, SANE_Int>, std::unique_ptr<OwnedDescriptor>> fAhead;
   SANE_Handle fBufferHandle = nullptr;
   size_t fBufferAt = 0;
   size_t fBufferFill = 0;

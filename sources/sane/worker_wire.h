@@ -14,7 +14,7 @@
 namespace korvel::saneworker {
 
 // Raised whenever the meaning of a message changes; the worker says it first.
-inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr uint32_t kProtocolVersion = 3;
 inline constexpr uint32_t kHelloMagic = 0x4B535731;  // "KSW1"
 // The socket and the shared buffer, where the worker finds them.
 inline constexpr int kSocketFd = 3;
@@ -25,7 +25,7 @@ enum class Op : uint16_t {
   list,        // wait ms -> done, [status, count, devices]
   open,        // name -> status, handle
   close,       // handle
-  descriptor,  // handle, index -> present, [descriptor]
+  descriptor,  // handle, first index, most -> count, count x (present, [descriptor])
   control,     // handle, index, action, size, has value, [value] -> status, info, value
   start,       // handle -> status
   parameters,  // handle -> status, format, last frame, bytes per line, pixels, lines, depth
@@ -80,6 +80,10 @@ struct Message {
 // The largest message either side takes: option values are at most 64 KiB,
 // device lists of a thousand devices of four bounded texts.
 inline constexpr size_t kMaxMessage = 32u << 20;
+// The descriptors one reply carries at most, and the size past which it
+// carries no more.
+inline constexpr uint32_t kDescriptorsPerReply = 64;
+inline constexpr size_t kDescriptorReplyBytes = 256u << 10;
 
 // False when the peer is gone.
 bool Send(int fd, Op op, const Fields& fields);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -202,7 +203,7 @@ class Worker {
         fDevices.erase(handle);
         break;
       case Op::descriptor:
-        PutDescriptor(out, sane_get_option_descriptor(device->handle, in.I32()));
+        Descriptors(*device, in, out);
         break;
       case Op::control:
         Control(*device, in, out);
@@ -254,6 +255,25 @@ class Worker {
     fDevices[id].handle = handle;
     out.I32(status);
     out.U32(id);
+  }
+
+  // From the first index on, until the most asked for, the first missing
+  // one or the size of a reply; the source asks again from where it stopped.
+  void Descriptors(const Device& device, FieldReader& in, Fields& out) {
+    const SANE_Int first = in.I32();
+    const uint32_t most = std::min(in.U32(), kDescriptorsPerReply);
+    Fields descriptors;
+    uint32_t count = 0;
+    while (count < most && descriptors.Data().size() < kDescriptorReplyBytes &&
+           first <= std::numeric_limits<SANE_Int>::max() - static_cast<SANE_Int>(count)) {
+      const SANE_Option_Descriptor* d =
+          sane_get_option_descriptor(device.handle, first + static_cast<SANE_Int>(count));
+      PutDescriptor(descriptors, d);
+      ++count;
+      if (d == nullptr) break;
+    }
+    out.U32(count);
+    out.Append(descriptors);
   }
 
   void Control(Device& device, FieldReader& in, Fields& out) {
