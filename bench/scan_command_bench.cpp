@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     for (int batch = 0; batch < kBatchesPerRound; ++batch) {
       scan = Run(KORVEL_SCAN_PROGRAM, ours, work);
       our.seconds += scan.seconds;
-      our.cpuSeconds += scan.cpuSeconds;
+      // With its scanner driver's, as scanimage's includes its backend's.
+      our.cpuSeconds += scan.cpuSeconds + scan.leftCpuSeconds;
       our.peakBytes = std::max(our.peakBytes, scan.peakBytes);
       const Finished reference = Run("scanimage", theirs, work, kOutOfDocuments);
       their.seconds += reference.seconds;
