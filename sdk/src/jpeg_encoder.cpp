@@ -93,9 +93,18 @@ bool Encode(JpegWriter& w, const Page& page, int first, int count, std::vector<u
   w.cinfo.X_density = Density(page.XResolution());
   w.cinfo.Y_density = Density(page.YResolution());
   jpeg_start_compress(&w.cinfo, TRUE);
+  // Rows of 8-bit samples go to the encoder as they are, the others through
+  // a row at 8 bits.
+  const bool asTheyAre = SampleBitsOf(page.Layout()) == 8;
   for (int y = first; y < first + count && !w.sinkError; ++y) {
-    EightBitRow(page, y, row);
-    JSAMPROW rows[1] = {row.data()};
+    JSAMPROW rows[1];
+    if (asTheyAre) {
+      // libjpeg only reads the rows it is given.
+      rows[0] = const_cast<JSAMPROW>(page.Row(y).data());
+    } else {
+      EightBitRow(page, y, row);
+      rows[0] = row.data();
+    }
     jpeg_write_scanlines(&w.cinfo, rows, 1);
   }
   if (!w.sinkError) jpeg_finish_compress(&w.cinfo);
