@@ -35,9 +35,7 @@ bool QuitPending() {
 class ProgressWindow final : public Indicators {
  public:
   ProgressWindow(const std::string& deviceName, HWND parent)
-      : fWindow("KorvelScanProgress", kStyle, parent),
-        fStarted(Clock::now()),
-        fQuitBefore(QuitPending()) {
+      : fWindow("KorvelScanProgress", kStyle, parent), fStarted(Clock::now()) {
     QDialog* dialog = fWindow.Dialog();
     auto* name = new QLabel(QString::fromStdString(deviceName), dialog);
     QFont bold = name->font();
@@ -101,9 +99,10 @@ class ProgressWindow final : public Indicators {
   }
 
   bool Cancelled() override {
-    // The application told to quit while it scans (its main window closed)
-    // cancels as well; a quit left from before is not the user's answer.
-    if (!fQuitBefore && QuitPending()) fCancelled = true;
+    // The application told to quit (its main window closed) cancels as well,
+    // also when the quit came just before the scan's first request: the
+    // application is ending either way.
+    if (QuitPending()) fCancelled = true;
     return fCancelled || fWindow.Dialog() == nullptr;
   }
 
@@ -124,7 +123,6 @@ class ProgressWindow final : public Indicators {
  private:
   qtwin::DialogWindow fWindow;
   const Clock::time_point fStarted;
-  const bool fQuitBefore;
   Clock::time_point fLastEvents{};
   bool fShown = false;
   bool fCancelled = false;

@@ -128,8 +128,10 @@ TEST_F(ProgressWindowTest, AShortScanShowsNoWindow) {
 TEST_F(ProgressWindowTest, TheApplicationToldToQuitCancelsTheScan) {
   Open(kSlow);
   StartTransfer();
-  // As the main window's close does through the application object.
-  QTimer::singleShot(700, [] { PostQuitMessage(0); });
+  // As the main window's close does through the application object; never
+  // later than this test.
+  const QObject context;
+  QTimer::singleShot(700, &context, [] { PostQuitMessage(0); });
   TW_UINT16 rc = 0;
   NativeTransfer(&rc);
   MSG quit{};

@@ -129,6 +129,33 @@ TEST_F(ScanProgressTest, AJamIsToldThenTheFailureReachesTheApplication) {
   EXPECT_EQ(ErrorBox(), nullptr) << "the program itself stays silent";
 }
 
+// "Scan" in the scanner's own dialog, and the main window closed before the
+// scan's first row: the application is ending, so the scan ends at once.
+TEST_F(ScanProgressTest, TheMainWindowClosedAsTheScanStartsCancelsItBeforeItsFirstRow) {
+  SelectSlowScanner();
+  bool acquired = true;
+  person.Then(
+      "the main window", [this] { return form->Widget()->isVisible(); },
+      [&] {
+        MainParams().SetVisibleDialog(true);
+        acquired = form->img.IO().Acquire(false);
+      });
+  person.Then(
+      "the scanner's dialog", [] { return SourceDialogTitled(kSlow) != nullptr; },
+      [this] {
+        ClickButtonOf(*SourceDialogTitled(kSlow), "Scan");
+        form->Widget()->close();
+      });
+  app.Run();
+
+  EXPECT_FALSE(acquired);
+  EXPECT_TRUE(trace.Has("KVTW_XferReady : TWRC_CANCEL"))
+      << ::testing::PrintToString(trace.Entries());
+  EXPECT_EQ(RowsCopied(trace), 0);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Requests("MSG_CLOSEDS").size(), Requests("MSG_OPENDS").size());
+}
+
 struct CloseWay {
   const char* name;
   std::function<void(TForm&)> close;
