@@ -139,5 +139,35 @@ TEST_F(ProgramTest, ScannersDialogAndErrorBoxAreTransientForTheMainWindow) {
   EXPECT_EQ(errorBoxTexts.size(), 1u);
 }
 
+// The progress window of a slow scanner's final scan: transient for the
+// main window and above it while the scan runs.
+TEST_F(ProgramTest, TheProgressWindowIsTransientForTheMainWindow) {
+  if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
+  env.AddProfile("3_slow.profile",
+                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
+                 "resolution = 150\nrow_delay_us = 20000\n");
+  env.SetUserSelect("E2E Slow");
+  Click(form->Button2);
+  const WId main = form->Widget()->winId();
+  WId progressFor = 0;
+  bool above = false;
+  InPreview("the preview", [](Tscanpreview_form& d) {
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    Click(d.ok_but);
+  });
+  person.Then(
+      "the progress window", [] { return ProgressWindow() != nullptr; },
+      [&] {
+        QDialog& window = *ProgressWindow();
+        LetTheWindowManagerWork();
+        progressFor = TransientFor(window);
+        above = Above(window.winId(), main);
+        ClickButtonOf(window, "Cancel");
+      });
+  Click(form->Button1);
+  EXPECT_EQ(progressFor, main);
+  EXPECT_TRUE(above);
+}
+
 }  // namespace
 }  // namespace e2e
