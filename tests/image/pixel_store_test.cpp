@@ -1,9 +1,11 @@
 // A large store whose pages a helper thread takes ahead of its writer: a
-// shrink stops that thread before the block changes, so the pages of the
-// part kept are not all taken afterwards by a thread nobody waits for.
+// thread confined to one core starts no such helper, and a shrink stops the
+// helper before the block changes, so the pages of the part kept are not all
+// taken afterwards by a thread nobody waits for.
 #include "image/pixel_store.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,12 +44,42 @@ bool HeldWithin(const TPixelStore& store, std::chrono::milliseconds time) {
 
 constexpr size_t kSize = size_t{256} << 20;
 
-TEST(PixelStore, ShrinkStopsTakingPagesAheadBeforeTheBlockChanges) {
-  {
-    TPixelStore probe(kSize);
-    probe.CommitAhead();
-    if (!HeldWithin(probe, 10s)) GTEST_SKIP() << "this system takes no pages ahead";
+// Confines the calling thread to the core it runs on, for its lifetime.
+class OneCore {
+ public:
+  OneCore() {
+    sched_getaffinity(0, sizeof fBefore, &fBefore);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
   }
+  ~OneCore() { sched_setaffinity(0, sizeof fBefore, &fBefore); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t fBefore{};
+};
+
+bool TakesPagesAhead() {
+  TPixelStore probe(kSize);
+  probe.CommitAhead();
+  return HeldWithin(probe, 10s);
+}
+
+TEST(PixelStore, OneCoreTakesNoPagesAhead) {
+  if (!TakesPagesAhead()) GTEST_SKIP() << "this system takes no pages ahead";
+  const OneCore pinned;
+  TPixelStore store(kSize);
+  store.CommitAhead();
+  EXPECT_FALSE(store.CommittingAhead());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LT(ResidentShare(store.data(), store.size()), 0.1);
+}
+
+TEST(PixelStore, ShrinkStopsTakingPagesAheadBeforeTheBlockChanges) {
+  if (!TakesPagesAhead()) GTEST_SKIP() << "this system takes no pages ahead";
   TPixelStore store(kSize);
   const uint8_t* before = store.data();
   store.CommitAhead();

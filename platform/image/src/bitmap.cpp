@@ -100,7 +100,9 @@ void TKVBitmap::AdoptRows(TPixelStore rows, int32_t ImageWidth, int32_t ImageHei
 void TKVBitmap::CommitRows(int32_t first, int32_t count) {
   const int64_t begin = std::clamp<int64_t>(first, 0, fHeight);
   const int64_t end = std::clamp<int64_t>(int64_t{first} + count, begin, fHeight);
-  if (end == begin) return;
+  // Beside the helper thread the writer's faults cost less than commits of
+  // the pages it is taking too.
+  if (end == begin || fData.CommittingAhead()) return;
   const auto rowLen = static_cast<size_t>(fRowLen);
   kvimage::CommitPages(fData.data() + static_cast<size_t>(begin) * rowLen,
                        static_cast<size_t>(end - begin) * rowLen);

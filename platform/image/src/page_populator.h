@@ -18,8 +18,13 @@ namespace kvimage {
 
 class TPagePopulator {
  public:
+  // Whether a helper can run beside the writer: the system offers the step
+  // and the calling thread may run on more than one core (on one, a helper
+  // would only take turns with the writer, at the cost of a thread).
+  static bool Helps();
+
   // Starts committing bytes..bytes + size from the start, a few MiB at a
-  // time. Only advice: where the system offers no such step, nothing runs.
+  // time. Only advice: a system short of memory leaves the rest to the writer.
   TPagePopulator(uint8_t* bytes, size_t size);
   // Stops after the chunk under way and waits for the thread: the block may
   // be freed, moved or reallocated once this returns.

@@ -57,7 +57,7 @@ TPixelStore& TPixelStore::operator=(TPixelStore&& other) noexcept {
 TPixelStore::~TPixelStore() { StopCommitting(); }
 
 void TPixelStore::CommitAhead() {
-  if (fSize < kCommitAheadFrom || fAhead) return;
+  if (fSize < kCommitAheadFrom || fAhead || !kvimage::TPagePopulator::Helps()) return;
   try {
     fAhead = std::make_unique<kvimage::TPagePopulator>(data(), fSize);
   } catch (const std::exception&) {

@@ -65,7 +65,8 @@ class TKVBitmap {
 
   // Takes the memory of count rows from first on in one step, ahead of a
   // writer that fills them: cheaper than a page fault per page of a large
-  // image. Only advice; rows outside the image are left out.
+  // image. Only advice; rows outside the image are left out, and so are all
+  // while a helper thread takes the memory (CommitAhead).
   void CommitRows(int32_t first, int32_t count);
   // For a writer about to fill a large image from the top while its data is
   // still on its way (a scan): the memory of every row is taken on a helper

@@ -28,10 +28,13 @@ class TPixelStore {
   void Shrink(size_t size);
 
   // For a writer about to fill a large store from its start: its memory is
-  // taken on a helper thread ahead of it. The thread is stopped and joined
-  // before the bytes are freed, moved or reallocated. Small stores are left
-  // to fault as they are written.
+  // taken on a helper thread ahead of it, where another core is there to
+  // run it. The thread is stopped and joined before the bytes are freed,
+  // moved or reallocated. Small stores are left to fault as they are written.
   void CommitAhead();
+  // Whether that thread takes the memory: a writer's own commit would then
+  // contend with it for the same pages.
+  bool CommittingAhead() const { return fAhead != nullptr; }
 
   uint8_t* data() { return fBytes.get() + fOffset; }
   const uint8_t* data() const { return fBytes.get() + fOffset; }
