@@ -104,6 +104,23 @@ Timing ColdCopy(const uint8_t* src, size_t size) {
   return timing;
 }
 
+PageCost FreshPages(size_t size, bool hugePages) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t mapped = size + kHuge;
+  void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::runtime_error("no memory for the page reference");
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + kHuge - 1) &
+                                             ~uintptr_t{kHuge - 1});
+  if (hugePages) madvise(aligned, size, MADV_HUGEPAGE);
+  PageCost cost;
+  cost.take = TimingOf([&] {
+    if (madvise(aligned, size, MADV_POPULATE_WRITE) != 0)
+      throw std::runtime_error("the system takes no pages in one step");
+  });
+  cost.release = TimingOf([&] { munmap(block, mapped); });
+  return cost;
+}
+
 std::string Milliseconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);

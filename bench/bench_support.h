@@ -49,6 +49,15 @@ class PeakMemoryGrowth {
 // are); mapping it before and releasing it after are outside the timing.
 Timing ColdCopy(const uint8_t* src, size_t size);
 
+// The kernel's work alone for the pages of a new block of size bytes: the
+// block freshly mapped, all its memory taken in one step (MADV_POPULATE_WRITE,
+// no byte copied) and given back (munmap). hugePages advises 2 MiB pages
+// (MADV_HUGEPAGE) for an aligned block first.
+struct PageCost {
+  Timing take, release;
+};
+PageCost FreshPages(size_t size, bool hugePages = false);
+
 // "12.3 ms", "99.6 MiB".
 std::string Milliseconds(double seconds);
 std::string Mebibytes(double bytes);

@@ -1,13 +1,18 @@
-// The three transfer modes of a 600-dpi A4 colour page through the built
-// manager and the virtual scanner, the file transfer in each file format,
-// and buffered transfers from 150 to 1200 dpi. Every figure is set against references measured in
-// the same rounds: one copy of the image into fresh pages, and the source's own work (the rendering
-// of the strips, the DIB, the file), which the road includes but the engine does not do.
+// The transfer modes of a 600-dpi A4 colour page through the built manager
+// and the virtual scanner (buffered, native, file, and buffered with strips
+// received in place), the file transfer in each file format, buffered
+// transfers from 150 to 1200 dpi, and what fresh pages cost the kernel alone.
+// Every figure is set against references measured in the same rounds: one
+// copy of the image into fresh pages, the image's fresh pages alone, and the
+// source's own work (the rendering of the strips, the DIB, the file), which
+// the road includes but the engine does not do.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -26,8 +31,11 @@ namespace {
 
 using namespace korvel::bench;
 
-enum class Mode { buffered, native, file };
-constexpr const char* kModeNames[] = {"buffered", "native", "file"};
+// inPlace: buffered with the buffer offered as a pointer, so that the strips
+// can be received straight into the image's rows.
+enum class Mode { buffered, native, file, inPlace };
+constexpr const char* kModeNames[] = {"buffered", "native", "file", "in place"};
+constexpr size_t kModes = 4;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kAllowance = 32 * kMiB;
 
@@ -59,7 +67,8 @@ class Road {
   void Set(Mode mode, int32_t dpi) {
     fParams.XResolution().SetCurrentValue(dpi);
     fParams.YResolution().SetCurrentValue(dpi);
-    fParams.SetBufferedTransfer(mode == Mode::buffered);
+    fParams.SetBufferedTransfer(mode == Mode::buffered || mode == Mode::inPlace);
+    fParams.SetUseMemoryHandle(mode != Mode::inPlace);
     fParams.SetFileTransfer(mode == Mode::file);
   }
 
@@ -124,13 +133,17 @@ void PrintModes(int rounds) {
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("korvel-transfer-bench-" + std::to_string(getpid()) + ".bmp"))
                                .string();
-  std::vector<double> copyWall, copyCpu;
-  ModeRounds modes[3];
+  std::vector<double> copyWall, copyCpu, pagesTaken, pagesGiven, pagesRatio;
+  ModeRounds modes[kModes];
   for (int round = 0; round < rounds; ++round) {
     const Timing copy = ColdCopy(image.data(), image.size());
     copyWall.push_back(copy.wall);
     copyCpu.push_back(copy.cpu);
-    for (const Mode mode : {Mode::buffered, Mode::native, Mode::file}) {
+    const PageCost pages = FreshPages(image.size());
+    pagesTaken.push_back(pages.take.cpu);
+    pagesGiven.push_back(pages.release.cpu);
+    pagesRatio.push_back((pages.take.cpu + pages.release.cpu) / copy.cpu);
+    for (const Mode mode : {Mode::buffered, Mode::native, Mode::file, Mode::inPlace}) {
       ModeRounds& m = modes[static_cast<size_t>(mode)];
       road.Set(mode, 600);
       road.FreeImage();
@@ -142,7 +155,7 @@ void PrintModes(int rounds) {
         road.FreeImage();
       });
       const Timing source = TimingOf([&] {
-        if (mode == Mode::buffered) RenderStrips(setup, transferBuffer);
+        if (mode == Mode::buffered || mode == Mode::inPlace) RenderStrips(setup, transferBuffer);
         if (mode == Mode::native) WriteDibBlock(setup);
         if (mode == Mode::file) WriteBmpFile(setup, file);
       });
@@ -162,13 +175,19 @@ void PrintModes(int rounds) {
       "  cold copy of the image into freshly mapped memory (the reference): wall %s, "
       "CPU %s\n",
       MillisecondsSpread(copyWall).c_str(), MillisecondsSpread(copyCpu).c_str());
+  std::printf(
+      "  the image's fresh pages alone, the least a road into a new image pays: taken in one step "
+      "CPU %s, given back %s; together %s x the copy's\n",
+      MillisecondsSpread(pagesTaken).c_str(), MillisecondsSpread(pagesGiven).c_str(),
+      RatioSpread(pagesRatio).c_str());
   const double dib = static_cast<double>(DibBytes(setup));
   const double buffers = 2.0 * KVGlobalSettings().TwainTransferBufferSize();
   const double allowed[] = {imageBytes + buffers + kAllowance, imageBytes + dib + kAllowance,
-                            imageBytes + kAllowance};
+                            imageBytes + kAllowance, imageBytes + buffers + kAllowance};
   const char* allowedText[] = {"image + 2 transfer buffers + 32 MiB",
-                               "image + source's DIB + 32 MiB", "image + 32 MiB"};
-  for (size_t i = 0; i < 3; ++i) {
+                               "image + source's DIB + 32 MiB", "image + 32 MiB",
+                               "image + 2 transfer buffers + 32 MiB"};
+  for (size_t i = 0; i < kModes; ++i) {
     const ModeRounds& m = modes[i];
     std::printf("  %-8s road with its image released: wall %s, CPU of all threads %s\n",
                 kModeNames[i], MillisecondsSpread(m.roadWall).c_str(),
@@ -178,7 +197,7 @@ void PrintModes(int rounds) {
         "copy, CPU %s = %s x the copy's%s\n",
         MillisecondsSpread(m.engineWall).c_str(), RatioSpread(m.wallRatio).c_str(),
         MillisecondsSpread(m.engineCpu).c_str(), RatioSpread(m.cpuRatio).c_str(),
-        i == 0 ? " (goal <= 0.6)" : "");
+        i == 0 || i == 3 ? " (goal <= 0.6)" : "");
     const double peak = Median(m.peak);
     std::printf("           peak memory growth %s = %.2f x the image, %s the allowed %s (%s)\n",
                 Mebibytes(peak).c_str(), peak / imageBytes, peak <= allowed[i] ? "within" : "ABOVE",
@@ -211,6 +230,35 @@ void PrintFileFormats(int rounds) {
                 Milliseconds(Median(times)).c_str(), Mebibytes(peak).c_str(), peak / imageBytes,
                 peak <= imageBytes + kAllowance ? "within" : "ABOVE");
   }
+}
+
+// Fresh pages of the image's size in 4 KiB and in 2 MiB pages; the huge
+// pages taken right after others were given back, and after the memory has
+// stood free for a while (a virtual machine's host may take it back then).
+void PrintPages(int rounds) {
+  const vscan::ScanSetup setup = A4(600);
+  const size_t imageBytes = size_t{(uint32_t(vscan::ScanWidth(setup)) * 3 + 3) / 4 * 4} *
+                            static_cast<size_t>(vscan::ScanLength(setup));
+  std::vector<double> small, smallGiven, huge, hugeGiven, hugeIdle;
+  for (int round = 0; round < rounds; ++round) {
+    const PageCost pages = FreshPages(imageBytes);
+    small.push_back(pages.take.cpu);
+    smallGiven.push_back(pages.release.cpu);
+    FreshPages(imageBytes, true);
+    const PageCost again = FreshPages(imageBytes, true);
+    huge.push_back(again.take.cpu);
+    hugeGiven.push_back(again.release.cpu);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    hugeIdle.push_back(FreshPages(imageBytes, true).take.cpu);
+  }
+  std::printf("Fresh pages for %s, the kernel's work alone (CPU); medians of %d rounds\n",
+              Mebibytes(double(imageBytes)).c_str(), rounds);
+  std::printf("  4 KiB pages: taken %s, given back %s\n", MillisecondsSpread(small).c_str(),
+              MillisecondsSpread(smallGiven).c_str());
+  std::printf("  2 MiB pages right after others were given back: taken %s, given back %s\n",
+              MillisecondsSpread(huge).c_str(), MillisecondsSpread(hugeGiven).c_str());
+  std::printf("  2 MiB pages after the memory stood free for 3 s: taken %s\n",
+              MillisecondsSpread(hugeIdle).c_str());
 }
 
 void PrintGrowth(int rounds) {
@@ -249,5 +297,6 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "modes") PrintModes(rounds);
   if (only.empty() || only == "formats") PrintFileFormats(std::max(1, rounds / 2));
   if (only.empty() || only == "growth") PrintGrowth(std::max(1, rounds / 2));
+  if (only.empty() || only == "pages") PrintPages(std::max(1, rounds / 2));
   return 0;
 }

@@ -176,7 +176,61 @@ bool WriteStrip(TGrec& grec, TKVBitmap& image, uint32_t bitsPerPixel, const TSou
   return true;
 }
 
+// Depths whose rows the source writes as the image stores them, or with red
+// and blue exchanged; 1-bit rows only in whole bytes, since a copy keeps the
+// bits beyond a row's last column.
+bool InPlaceDepth(uint32_t bitsPerPixel, bool native, int32_t width) {
+  switch (bitsPerPixel) {
+    case 1:
+      return width % 8 == 0;
+    case 8:
+    case 16:
+    case 48:
+      return native;
+    case 24:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+bool RowsFitInPlace(const TGrec& grec, const TKVBitmap& image, const twain::TW_IMAGEINFO& info,
+                    const twain::TW_IMAGEMEMXFER& strip) {
+  const auto bitsPerPixel = static_cast<uint32_t>(static_cast<uint16_t>(info.BitsPerPixel));
+  return strip.XOffset == 0 && strip.Columns == static_cast<uint32_t>(image.Width()) &&
+         strip.BytesPerRow == static_cast<uint32_t>(image.RowLen()) &&
+         uint64_t{strip.YOffset} + strip.Rows <= static_cast<uint64_t>(image.Height()) &&
+         InPlaceDepth(bitsPerPixel, grec.NativePixelFormat, image.Width()) &&
+         DestinationFormat(bitsPerPixel, grec.NativePixelFormat) == image.PixelFormat();
+}
+
+bool FinishRowsInPlace(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO& info,
+                       const twain::TW_IMAGEMEMXFER& strip) {
+  const auto bitsPerPixel = static_cast<uint32_t>(static_cast<uint16_t>(info.BitsPerPixel));
+  KVTW_Log(kRoutine, StripText(strip, bitsPerPixel));
+  const uint32_t rows = strip.Rows, cols = strip.Columns;
+  KVTW_Log(kRoutine, TargetText(grec, strip.Memory.TheMem, strip.Memory.TheMem, image, cols, rows));
+  const std::string overrun = StripOverrun(strip, strip.Memory.Length, bitsPerPixel, rows, cols);
+  const bool written = overrun.empty();
+  if (written) {
+    GrowReceivedRect(grec, 0, strip.YOffset, cols, rows);
+    const size_t used = (size_t{cols} * bitsPerPixel + 7) / 8;
+    for (uint32_t r = 0; r < rows; ++r) {
+      uint8_t* row = image.Scanline(static_cast<int32_t>(strip.YOffset + r));
+      if (bitsPerPixel == 24) korvel::engine::SwapRedAndBlueInPlace(row, cols);
+      // The padding of a row stays zero, as a copy leaves it.
+      std::memset(row + used, 0, static_cast<size_t>(image.RowLen()) - used);
+    }
+  } else {
+    // Refused, as a copy would be: nothing of it is kept.
+    KVTW_Log(kRoutine, overrun);
+    std::memset(strip.Memory.TheMem, 0, strip.Memory.Length);
+  }
+  KVTW_LogResult(kRoutine, written);
+  return written;
+}
 
 bool CopyBuffer(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO& info, bool lock,
                 const twain::TW_IMAGEMEMXFER& strip) {

@@ -15,3 +15,19 @@
 // Exceptions are traced and raised again.
 bool CopyBuffer(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO& info, bool lock,
                 const twain::TW_IMAGEMEMXFER& strip);
+
+// Whether a strip of this layout, written by the source straight into the
+// image's rows from its YOffset on, becomes what CopyBuffer would write once
+// FinishRowsInPlace has run: whole rows of the image's row length from
+// column 0, inside the image, in a depth stored as sent or with red and blue
+// exchanged.
+bool RowsFitInPlace(const TGrec& grec, const TKVBitmap& image, const twain::TW_IMAGEINFO& info,
+                    const twain::TW_IMAGEMEMXFER& strip);
+
+// The rows of a strip that fits in place, whose Memory is the image's rows
+// from YOffset on that the source wrote: traced as CopyBuffer traces, refused
+// (and cleared) as it refuses a strip that reads beyond BytesWritten or
+// Memory.Length, else ReceivedRect grown and the rows turned into the
+// image's format where they lie.
+bool FinishRowsInPlace(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO& info,
+                       const twain::TW_IMAGEMEMXFER& strip);

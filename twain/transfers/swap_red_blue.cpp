@@ -1,5 +1,8 @@
 #include "twain/transfers/swap_red_blue.h"
 
+#include <cstring>
+#include <utility>
+
 // One clone per instruction set where the loader picks among them (an ELF
 // system's indirect functions); a plain build elsewhere.
 #if defined(__ELF__)
@@ -30,6 +33,19 @@ KORVEL_CLONE_PER_ISA void SwapRedAndBlue(const uint8_t* __restrict src, uint8_t*
     for (size_t k = i; k < i + kBlock; ++k) SwapOne(src, dst, k);
   }
   for (; i < pixels; ++i) SwapOne(src, dst, i);
+}
+
+// Each block from a copy on the stack, so that the shuffles need not fear
+// that their stores change what they read.
+KORVEL_CLONE_PER_ISA void SwapRedAndBlueInPlace(uint8_t* pixels, size_t count) {
+  constexpr size_t kBlock = 16;
+  uint8_t block[3 * kBlock];
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    std::memcpy(block, pixels + 3 * i, sizeof block);
+    for (size_t k = 0; k < kBlock; ++k) SwapOne(block, pixels + 3 * i, k);
+  }
+  for (; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
 }
 
 }  // namespace korvel::engine

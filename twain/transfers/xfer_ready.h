@@ -67,6 +67,8 @@ class TXferBuffer {
   // FreeXFerBuffer.
   void Free();
   uint32_t Size() const { return fSize; }
+  // Offered as a pointer, not as a handle.
+  bool IsPointer() const { return (fFlags & twain::TWMF_POINTER) != 0; }
   // The source's preferred size within the bounds Allocate keeps.
   uint32_t Preferred() const { return TransferBufferSize(fSizes, fSizes.Preferred); }
   // The buffer's own memory description, whatever the source left in xfer.

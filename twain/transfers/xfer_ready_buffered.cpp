@@ -16,6 +16,7 @@
 #include "twain/transfers/copy_buffer.h"
 #include "twain/transfers/empty_requests.h"
 #include "twain/transfers/fix_bitmap_size.h"
+#include "twain/transfers/rows_in_place.h"
 
 namespace korvel::engine {
 namespace {
@@ -78,11 +79,14 @@ class TBufferedTransfer {
   // One DAT_IMAGEMEMXFER request and what follows it; false when the
   // transfer is over.
   bool Request() {
-    // Whatever the source left in the record, each request offers the buffer.
+    // Whatever the source left in the record, each request offers the buffer
+    // or the image's next rows.
     fBuffer.Restore(fXfer);
+    fInPlace = fRows.Offer(g, fBuffer.Size(), fXfer);
     const bool ok = KVTW_DS(g, twain::DG_IMAGE, twain::DAT_IMAGEMEMXFER, twain::MSG_GET, &fXfer);
     KVTW_Log(fRoutine, ok ? "DAT_IMAGEMEMXFER Ok" : "DAT_IMAGEMEMXFER FAILED! (image terminated?)");
     int16_t rc = g.rc;
+    if (fInPlace && rc != twain::TWRC_SUCCESS && rc != twain::TWRC_XFERDONE) fRows.Withdraw();
     if (g.gmulti) KVTW_Log(fRoutine, Numbered("rc = ", static_cast<uint16_t>(rc)));
     if (!g.driverException && rc == twain::TWRC_FAILURE) {
       const uint16_t cc = KVTW_GetConditionCode(g);
@@ -157,14 +161,19 @@ class TBufferedTransfer {
 
   // The strip just received, into the image or into a private copy.
   bool Receive() {
-    fBuffer.Restore(fXfer);
+    if (!fInPlace) fBuffer.Restore(fXfer);
     if (g.gmulti) {
       if (!fBaseRowSet) fBaseRow = fXfer.YOffset;
       fBaseRowSet = true;
       fXfer.YOffset -= fBaseRow;
     }
-    if (!fT.DelayImageInfo)
-      return g.fBitmap != nullptr && CopyBuffer(g, *g.fBitmap, fT.info, true, fXfer);
+    if (!fT.DelayImageInfo) {
+      if (g.fBitmap == nullptr) return false;
+      if (fInPlace) return fRows.Receive(g, fT.info, fXfer);
+      if (!CopyBuffer(g, *g.fBitmap, fT.info, true, fXfer)) return false;
+      fRows.Learn(g, fT.info, fXfer, fBuffer.IsPointer());
+      return true;
+    }
     const uint8_t* bytes = fBuffer.Bytes(fXfer.BytesWritten);
     if (bytes == nullptr || !StoredFit(fXfer.BytesWritten)) return false;
     TStoredStrip& strip = fStrips.emplace_back();
@@ -247,6 +256,8 @@ class TBufferedTransfer {
   std::string& fCaption;
   const char* fRoutine;
   TXferBuffer fBuffer;
+  TRowsInPlace fRows;
+  bool fInPlace = false;  // the request under way offers the image's rows
   twain::TW_IMAGEMEMXFER fXfer{};
   TEmptyRequests fEmpty{fRoutine};
   bool fSent = false;

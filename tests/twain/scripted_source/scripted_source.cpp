@@ -340,8 +340,10 @@ TW_UINT16 Request(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
 std::string Received(TW_UINT16 dat, const void* data) {
   if (dat != DAT_IMAGEMEMXFER || data == nullptr) return {};
   const auto& xfer = *static_cast<const TW_IMAGEMEMXFER*>(data);
+  char memory[32];
+  std::snprintf(memory, sizeof memory, "%p", xfer.Memory.TheMem);
   return " length=" + std::to_string(xfer.Memory.Length) +
-         " flags=" + std::to_string(xfer.Memory.Flags);
+         " flags=" + std::to_string(xfer.Memory.Flags) + " mem=" + memory;
 }
 
 void Describe(TW_IDENTITY& device) {
