@@ -169,5 +169,29 @@ TEST_F(ProgramTest, TheProgressWindowIsTransientForTheMainWindow) {
   EXPECT_TRUE(above);
 }
 
+// The preview is scanned before its dialog shows: the progress window of
+// that scan belongs to the main window, not to the dialog still hidden, so
+// a window manager keeps it above the main window and places it over it.
+TEST_F(ProgramTest, PreviewProgressWindowBelongsToTheMainWindow) {
+  env.AddProfile("1_first.profile", kFirstProfile + "row_delay_us = 4000\n");
+  QWidget& main = *form->Widget();
+  const QWidget* owner = nullptr;
+  WId transientFor = 0;
+  person.Then(
+      "the preview's progress window", [] { return ProgressWindow() != nullptr; },
+      [&] {
+        QDialog& progress = *ProgressWindow();
+        owner = progress.parentWidget() != nullptr ? progress.parentWidget()->window() : nullptr;
+        if (OnX()) transientFor = TransientFor(progress);
+      });
+  InPreview("the preview", [](Tscanpreview_form& d) { Click(d.JfSpeedButton1); });
+  Click(form->Button1);
+
+  EXPECT_EQ(owner, &main);
+  if (OnX()) {
+    EXPECT_EQ(transientFor, main.winId()) << "WM_TRANSIENT_FOR names the main window";
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -109,7 +109,11 @@ class DialogWindow::Reporter final : public QObject {
 DialogWindow::DialogWindow(const std::string& className, DWORD style, HWND owner)
     : fClassName(className), fReporter(std::make_unique<Reporter>(*this)) {
   QWidget* parent = WidgetWindowOf(owner);
-  if (parent == nullptr) parent = QApplication::activeWindow();
+  // An owner not on screen (a form that scans before it shows) leaves the
+  // dialog without a window to stay above; the active one serves instead.
+  if (parent == nullptr || !parent->isVisible()) {
+    if (QWidget* active = QApplication::activeWindow()) parent = active;
+  }
   AcquireClass(fClassName, &DialogWindow::WindowProc);
   fHandle = CreateWindowExA(0, fClassName.c_str(), "", style & ~WS_VISIBLE, 0, 0, 0, 0, owner,
                             nullptr, nullptr, nullptr);
