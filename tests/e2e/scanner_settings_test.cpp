@@ -4,6 +4,7 @@
 // later run of the program.
 #include <QComboBox>
 #include <QTest>
+#include <filesystem>
 
 #include "app/user_config.h"
 #include "program_fixture.h"
@@ -156,6 +157,25 @@ TEST_F(ScannerSettingsTest, WhatTheUserChoosesInTheDialogIsWhatThePreviewAndFram
     EXPECT_EQ(scans.preview, std::nullopt);
     EXPECT_EQ(scans.framed, std::nullopt);
   });
+}
+
+// The demonstration devices of a fresh build, as the build installs them:
+// what their dialog gives is kept, as it is for any scanner that has
+// settings of its own.
+TEST_F(ScannerSettingsTest, TheDemonstrationDevicesKeepTheirSettings) {
+  namespace fs = std::filesystem;
+  const fs::path devices = fs::path(env.SourcesDirectory()) / "korvel_virtual";
+  for (const fs::directory_entry& file : fs::directory_iterator(KORVEL_DEMO_DEVICES)) {
+    fs::copy_file(file.path(), devices / file.path().filename());
+  }
+  for (const std::string device : {"Korvel Demo Flatbed", "Korvel Demo Office Scanner"}) {
+    env.SetUserSelect(device);
+    RunProgram([&](TForm1& form, Person& person) {
+      Click(form.Button2);
+      ChooseSettings(form, person, device, "OK");
+    });
+    EXPECT_FALSE(korvel::app::LoadSourceSettings(device).empty()) << device;
+  }
 }
 
 // The settings of one scanner never reach another: the one picked with
