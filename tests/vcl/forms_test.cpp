@@ -85,6 +85,22 @@ TEST_F(VclTest, AModalFormTakesClicksWhileTheMainFormOnTheTaskBarIsDisabled) {
   EXPECT_EQ(dialog.ShowModal(), mrOk);
 }
 
+// As a scan made before the form is shown leaves it: given the focus while
+// hidden, it was the active window itself when it opened.
+TEST_F(VclTest, AModalFormFocusedWhileHiddenGivesTheActivationToItsOwner) {
+  app.SetMainFormOnTaskBar(true);
+  TForm& main = app.CreateForm<TForm>();
+  main.Show();
+  TForm dialog(nullptr);
+  SetFocus(dialog.Handle());
+  ASSERT_EQ(GetActiveWindow(), dialog.Handle());
+  Later([&] { dialog.Close(); });
+  Later([&] { dialog.SetModalResult(kHung); }, 5000);
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_EQ(GetActiveWindow(), main.Handle());
+  EXPECT_TRUE(main.Enabled());
+}
+
 TEST_F(ModalTest, RunsPostedMessagesOfThePlatformWhileItWaits) {
   // The engine's windows get their messages through the modal loop.
   static TForm* target = nullptr;
