@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sources/kit/entry_points.h"
 #include "sources/kit/transfer_watch.h"
 #include "sources/sane/sane_log.h"
 
@@ -67,6 +68,43 @@ korvel::source::PageRows ArrivingRows(PageScan& page, double dpiX, double dpiY, 
         }
         return white->data();
       });
+}
+
+std::optional<twain::TW_HANDLE> ArrivingDib(const korvel::source::EntryPoints& memory,
+                                            PageScan& page, double dpiX, double dpiY,
+                                            bool& cancelled) {
+  const ImageShape& shape = page.Shape();
+  const auto [carriedX, carriedY] = CarriedDpi(dpiX, dpiY);
+  korvel::source::PageRows rows = korvel::source::ArrivingRows(
+      PageShapeOf(shape), shape.lines, carriedX, carriedY, [&]() -> const uint8_t* {
+        if (cancelled || !page.HasRow()) return nullptr;
+        const uint8_t* row = page.TakeRow();
+        cancelled = !korvel::source::TransferGoesOn(page.RowsTaken(), shape.lines);
+        return row;
+      });
+  const korvel::source::DibWriter dib(rows);
+  korvel::source::HandedBlock block(memory, dib.TotalBytes());
+  {
+    const korvel::source::BlockLock lock(memory, block.Handle(), dib.TotalBytes());
+    uint8_t* bits = lock.Bytes().data() + dib.BitsOffset();
+    int32_t received = 0;
+    for (; received < shape.lines; ++received) {
+      dib.PageRow(received, bits + dib.Stride() * size_t(shape.lines - 1 - received));
+      if (rows.Stopped()) break;
+    }
+    if (cancelled || page.Fault()) return std::nullopt;
+    if (received < shape.lines) {
+      Log("the device ended the page after " + std::to_string(received) + " of its " +
+          std::to_string(shape.lines) + " lines; the image has the lines it sent");
+      // The rows sent lie at the bottom-up places of the whole page: the
+      // block's end. The DIB of the shorter page starts with them.
+      std::memmove(bits, bits + dib.Stride() * size_t(shape.lines - received),
+                   dib.Stride() * size_t(received));
+      rows.rows = received;
+    }
+    dib.Head(lock.Bytes().data());
+  }
+  return block.Release();
 }
 
 }  // namespace ksane

@@ -31,4 +31,12 @@ struct Arrival {
 // application was told, has the rest made up of white rows.
 korvel::source::PageRows ArrivingRows(PageScan& page, double dpiX, double dpiY, Arrival& arrival);
 
+// A packed DIB in a new block of `memory` for a page of known length, each
+// row put at its bottom-up place as it arrives, so the page is not kept
+// first. A device that ends early leaves a DIB of the rows it sent; nothing
+// when the page failed (the fault left in the scan) or the user cancelled.
+std::optional<twain::TW_HANDLE> ArrivingDib(const korvel::source::EntryPoints& memory,
+                                            PageScan& page, double dpiX, double dpiY,
+                                            bool& cancelled);
+
 }  // namespace ksane

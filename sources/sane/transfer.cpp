@@ -63,7 +63,25 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
   return Reply::Code(TWRC_XFERDONE);
 }
 
+// A page of known length goes into the DIB as its rows arrive; one of
+// unknown length is collected first, since the DIB gives its length ahead.
 Reply ImageTransfer::Native(TW_HANDLE& handle) {
+  if (!fPage.Shape().KnownLength()) return CollectedNative(handle);
+  if (!fPage.HasRow()) {
+    if (fPage.Fault()) return FaultReply();
+    Log("the device delivered no image");
+    return Reply::Failure(TWCC_OPERATIONERROR);
+  }
+  bool cancelled = false;
+  const std::optional<TW_HANDLE> dib = ArrivingDib(fMemory, fPage, fDpiX, fDpiY, cancelled);
+  if (!dib && !cancelled) return FaultReply();
+  fFinished = true;
+  if (!dib) return Reply::Code(TWRC_CANCEL);
+  handle = *dib;
+  return Reply::Code(TWRC_XFERDONE);
+}
+
+Reply ImageTransfer::CollectedNative(TW_HANDLE& handle) {
   const std::optional<CollectedImage> collected = CollectRows(fPage, fDpiX, fDpiY);
   if (!collected) {
     fFinished = true;

@@ -40,6 +40,7 @@ class ImageTransfer final : public korvel::source::Image {
 
  private:
   Reply FaultReply() const;
+  Reply CollectedNative(twain::TW_HANDLE& handle);
   Reply CollectedFile(const std::string& path, uint16_t format);
 
   const korvel::source::EntryPoints& fMemory;

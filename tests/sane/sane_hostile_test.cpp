@@ -148,6 +148,36 @@ TEST_F(SaneHostileTest, AReadFaultAfterSomeRowsFailsTheTransfer) {
   }
 }
 
+// A page that ends before the length its device announced: the native image
+// has the lines sent, each in its place; a file, which gives its length ahead
+// as the application was told it, has them followed by white lines.
+TEST_F(SaneHostileTest, APageThatEndsEarlyKeepsTheLinesItSent) {
+  UseHostileBackend("ends-early");
+  OpenManager();
+  ASSERT_EQ(OpenSource(kHostile), TWRC_SUCCESS);
+  const auto expectRamp = [](const Image& image, int32_t lines, const char* how) {
+    for (int32_t y = 0; y < image.height; ++y) {
+      for (uint32_t x = 0; x < image.rowBytes; ++x) {
+        const uint8_t expected = y < lines ? static_cast<uint8_t>(y * 8 + int32_t(x)) : 0xFF;
+        ASSERT_EQ(image.data.at(y * image.rowBytes + x), expected) << how << " " << x << ", " << y;
+      }
+    }
+  };
+  StartTransfer();
+  const Image native = NativeTransfer();
+  ASSERT_EQ(native.height, 20);
+  expectRamp(native, 20, "native");
+  EXPECT_EQ(EndTransfer(), 0);
+  TW_USERINTERFACE ui{};
+  ASSERT_EQ(Ds(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+  ASSERT_EQ(SetOne(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_SUCCESS);
+  StartTransfer();
+  const Image file = FileTransfer(TWFF_BMP);
+  ASSERT_EQ(file.height, 30);
+  expectRamp(file, 20, "file");
+  EXPECT_TRUE(Logged("the device ended the page after 20 of its 30 lines"));
+}
+
 // The rows a file got before the fault are no image either: the file goes.
 TEST_F(SaneHostileTest, AReadFaultInAFileTransferLeavesNoFile) {
   UseHostileBackend("fault-after-rows");

@@ -7,6 +7,7 @@
 //   huge-image       a line count whose image does not fit memory
 //   overlong-read    sane_read claims more bytes than it was given room for
 //   fault-after-rows sane_read fails with SANE_STATUS_IO_ERROR after 10 of the 30 lines
+//   ends-early       the page ends (SANE_STATUS_EOF) after 20 of the 30 lines it announced
 //   odd-options      a Boolean of 2 bytes, a title without an end, a value without an end
 //   over-pixel-limit 20000 x 15001 pixels, beyond the image pack's limit
 //   short-three-pass a red frame of 20000 x 15000 that ends after 10 lines
@@ -208,6 +209,7 @@ SANE_Status sane_hostile_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_I
     return SANE_STATUS_GOOD;
   }
   if (Lie() == "fault-after-rows" && gRowsSent == 10) return SANE_STATUS_IO_ERROR;
+  if (Lie() == "ends-early" && gRowsSent == 20) return SANE_STATUS_EOF;
   const SANE_Int bytes = max < kWidth ? max : kWidth;
   for (SANE_Int i = 0; i < bytes; ++i) data[i] = static_cast<SANE_Byte>(gRowsSent * 8 + i);
   if (bytes == kWidth) ++gRowsSent;
