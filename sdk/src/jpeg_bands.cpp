@@ -12,6 +12,7 @@
 
 #include "image_encoders.h"
 #include "korvel/errors.h"
+#include "process_cores.h"
 #include "sample_rows.h"
 
 namespace korvel::sdk {
@@ -52,7 +53,7 @@ Bands BandsOf(const Page& page) {
   const int mcusPerRow = (page.Width() + mcu - 1) / mcu;
   const int mcuRows = (page.Height() + mcu - 1) / mcu;
   const size_t samples = size_t(page.Width()) * size_t(page.Height()) * SamplesOf(page.Layout());
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, kMostBands);
+  const unsigned threads = std::clamp(ProcessCores(), 1U, kMostBands);
   const int mostRowsPerBand = kMostRestartInterval / mcusPerRow;
   Bands bands;
   bands.rows = page.Height();
