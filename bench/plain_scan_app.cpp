@@ -2,9 +2,9 @@
 // manager given on its command line, opens the source named there, scans
 // one page without the source's dialog and exits. In memory it receives
 // the strips straight into an image of its own, as an application that owns
-// its buffers may; in a file transfer the source writes the file given, in
-// BMP or TIFF. It prints the image's width, height and bits per pixel, or
-// what failed with exit status 1.
+// its buffers may; in a native transfer the source's DIB is its image; in a
+// file transfer the source writes the file given, in BMP or TIFF. It prints the image's width,
+// height and bits per pixel, or what failed with exit status 1.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -83,6 +83,19 @@ bool MemoryTransfer(const TW_IMAGEINFO& info) {
   return Check(rc == TWRC_XFERDONE, "memory transfer");
 }
 
+// The DIB is the image: looked at and freed.
+bool NativeTransfer() {
+  TW_HANDLE dib = nullptr;
+  if (!Check(Ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib) == TWRC_XFERDONE && dib != nullptr,
+             "native transfer")) {
+    return false;
+  }
+  const bool good = Check(gPoints.DSM_MemLock(dib) != nullptr, "locking the DIB");
+  gPoints.DSM_MemUnlock(dib);
+  gPoints.DSM_MemFree(dib);
+  return good;
+}
+
 bool FileTransfer(const char* path, TW_UINT16 format) {
   TW_SETUPFILEXFER setup{};
   std::snprintf(setup.FileName, sizeof setup.FileName, "%s", path);
@@ -101,7 +114,9 @@ bool Scan(TW_UINT16 mechanism, const char* path, TW_UINT16 format) {
              "image info")) {
     return false;
   }
-  bool good = mechanism == TWSX_MEMORY ? MemoryTransfer(info) : FileTransfer(path, format);
+  bool good = mechanism == TWSX_MEMORY   ? MemoryTransfer(info)
+              : mechanism == TWSX_NATIVE ? NativeTransfer()
+                                         : FileTransfer(path, format);
   TW_PENDINGXFERS pending{};
   good &= Check(Ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS,
                 "ending the transfer");
@@ -127,8 +142,8 @@ bool LoadManager(const char* path) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 3 ? argv[3] : "";
   const bool file = mode == "bmp" || mode == "tiff";
-  if (argc != (file ? 5 : 4) || (!file && mode != "memory")) {
-    std::fprintf(stderr, "usage: %s MANAGER SOURCE memory|bmp FILE|tiff FILE\n", argv[0]);
+  if (argc != (file ? 5 : 4) || (!file && mode != "memory" && mode != "native")) {
+    std::fprintf(stderr, "usage: %s MANAGER SOURCE memory|native|bmp FILE|tiff FILE\n", argv[0]);
     return 2;
   }
   if (!LoadManager(argv[1])) {
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
   TW_CALLBACK2 callback{nullptr, 0, 0};
   const DSMENTRYPROC callbackProc = Callback;
   std::memcpy(&callback.CallBackProc, &callbackProc, sizeof callbackProc);
-  const TW_UINT16 mechanism = file ? TWSX_FILE : TWSX_MEMORY;
+  const TW_UINT16 mechanism = file ? TWSX_FILE : mode == "native" ? TWSX_NATIVE : TWSX_MEMORY;
   if (!Check(Manager(DAT_PARENT, MSG_OPENDSM, &parent) == TWRC_SUCCESS, "opening the manager") ||
       !Check(Manager(DAT_ENTRYPOINT, MSG_GET, &gPoints) == TWRC_SUCCESS, "the entry points") ||
       !Check(Manager(DAT_IDENTITY, MSG_OPENDS, &gSource) == TWRC_SUCCESS, "opening the source") ||

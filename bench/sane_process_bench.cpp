@@ -2,8 +2,9 @@
 // application (plain_scan_app) that loads the built manager, opens the SANE
 // source on the test device, scans the 600-dpi colour page and exits, from
 // its spawn to its wait4, against scanimage with the same options, in
-// interleaved rounds: into memory (scanimage writing to /dev/null) and to a
-// file (BMP against scanimage's PNM, TIFF against its TIFF). Goals: at least
+// interleaved rounds: into memory, in a memory and a native transfer
+// (scanimage writing to /dev/null), and to a file (BMP against scanimage's
+// PNM, TIFF against its TIFF). Goals: at least
 // 0.9 of scanimage's throughput in each, and a peak resident memory of the
 // application's process within one image plus 32 MiB.
 //
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
   const Road roads[] = {
       {"into memory",
        {manager, kSaneTestSource, "memory"},
+       {"--format=pnm", "-o", "/dev/null"},
+       nullptr},
+      {"native, the DIB as the image",
+       {manager, kSaneTestSource, "native"},
        {"--format=pnm", "-o", "/dev/null"},
        nullptr},
       {"to a BMP file (scanimage: PNM)",
