@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "twain/transfers/swap_red_blue.h"
+
 namespace korvel::sdk {
 namespace {
 
@@ -35,11 +37,10 @@ class BitmapStorage : public PixelStorage {
   TKVBitmap fBitmap;
 };
 
+// The engine's image holds blue, green, red.
 void SwapRedAndBlue(Page& page) {
-  for (int y = 0; y < page.Height(); ++y) {
-    const std::span<uint8_t> row = page.Row(y);
-    for (size_t x = 0; x + 2 < row.size(); x += 3) std::swap(row[x], row[x + 2]);
-  }
+  const auto width = static_cast<size_t>(page.Width());
+  for (int y = 0; y < page.Height(); ++y) engine::SwapRedAndBlueInPlace(page.Row(y).data(), width);
 }
 
 }  // namespace
