@@ -9,6 +9,7 @@
 
 #include "apply_options.h"
 #include "engine_source.h"
+#include "gui_session.h"
 #include "korvel/errors.h"
 #include "page_of_bitmap.h"
 #include "twain/connection/condition_text.h"
@@ -129,6 +130,7 @@ void ScanJob::Run(const PageHandler& onPage) {
     throw DeviceError("another scan is running in this program; one scan runs at a time");
   }
   const ScanOptions& options = fState->options;
+  const sdk::GuiSession gui(options.ShowDialog);
   sdk::EngineSource source(options.Source, options.SourceSettings);
   sdk::ApplyOptions(options, source, fState->adjustments);
   if (fState->cancelled) throw ScanCancelled();

@@ -20,8 +20,11 @@ inline constexpr double kMmPerInch = 25.4;
 
 class SdkFixture : public ::testing::Test {
  protected:
+  // No display, whatever the machine has: a source's dialog then does what
+  // its profile says the user does.
   SdkFixture() : fOut(std::filesystem::path(env.WindowsDirectory()) / "out") {
     std::filesystem::create_directories(fOut);
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"}) env.UnsetVariable(display);
   }
 
   void AddScanner(const std::string& productName, const std::string& extraLines = "") {

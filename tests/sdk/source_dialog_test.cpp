@@ -1,8 +1,11 @@
 // The source's own dialog: its settings edited without a scan and handed
 // back as the saved settings block, that block given to a later scan, and
 // the dialog's Cancel. Without a display the profile says what the user
-// does.
+// does, and nothing of the GUI starts; nor does it for a scan without the
+// dialog, whatever display is set.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include "sdk_fixture.h"
 
@@ -49,6 +52,25 @@ TEST_F(SourceDialogTest, ScanThroughTheDialogDeliversItsPagesAndItsCancelIsScanC
   options.Source = "Cancel";
   EXPECT_THROW(ScanJob(options).Run([&pages](Page&&) { ++pages; }), ScanCancelled);
   EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(CanShowSourceDialogs());
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// A display that cannot be reached: the toolkit would end the process
+// trying to open it.
+TEST_F(SourceDialogTest, ScanWithoutTheDialogStartsNoGuiWhateverDisplayIsSet) {
+  AddScanner("Office");
+  env.SetVariable("DISPLAY", ":65531");
+  env.SetVariable("WAYLAND_DISPLAY", "korvel-no-such-display");
+  env.UnsetVariable("QT_QPA_PLATFORM");
+  EXPECT_TRUE(CanShowSourceDialogs());
+  ScanOptions options;
+  options.ScanArea = Area{0, 0, 10, 10};
+  std::vector<bool> guiDuringScan;
+  ScanJob(options).Run([&guiDuringScan](Page&&) {
+    guiDuringScan.push_back(QCoreApplication::instance() != nullptr);
+  });
+  EXPECT_EQ(guiDuringScan, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -143,11 +143,20 @@ std::vector<std::string> TwainTestEnvironment::ManagerLogLines() const {
   return ReadLines(ManagerLogPath());
 }
 
-void TwainTestEnvironment::SetVariable(const std::string& name, const std::string& value) {
+void TwainTestEnvironment::SaveVariable(const std::string& name) {
   const bool saved = std::any_of(fSavedVariables.begin(), fSavedVariables.end(),
                                  [&](const auto& entry) { return entry.first == name; });
   if (!saved) fSavedVariables.emplace_back(name, Variable(name));
+}
+
+void TwainTestEnvironment::SetVariable(const std::string& name, const std::string& value) {
+  SaveVariable(name);
   setenv(name.c_str(), value.c_str(), 1);
+}
+
+void TwainTestEnvironment::UnsetVariable(const std::string& name) {
+  SaveVariable(name);
+  unsetenv(name.c_str());
 }
 
 void TwainTestEnvironment::CopyBuiltFiles(const TwainEnvironmentOptions& options) {

@@ -54,9 +54,12 @@ class TwainTestEnvironment {
 
   // Sets an environment variable until the environment ends.
   void SetVariable(const std::string& name, const std::string& value);
+  // Takes a variable out of the environment until the environment ends.
+  void UnsetVariable(const std::string& name);
 
  private:
   void CopyBuiltFiles(const TwainEnvironmentOptions& options);
+  void SaveVariable(const std::string& name);
 
   std::filesystem::path fRoot;
   std::vector<std::pair<std::string, std::optional<std::string>>> fSavedVariables;

@@ -52,14 +52,15 @@ void ScanCommandTest::UseSaneTestBackend(const std::map<std::string, std::string
 
 std::unique_ptr<ChildProcess> ScanCommandTest::StartScan(
     const std::vector<std::string>& arguments) {
-  return std::make_unique<ChildProcess>(
-      KORVEL_SCAN_PROGRAM, arguments,
-      ChildOptions{Work().string(),
-                   (fRoot / "scan.out").string(),
-                   (fRoot / "scan.err").string(),
-                   {{"TMPDIR", Temporary().string()}},
-                   // It needs no display.
-                   {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}});
+  // It needs no display; the toolkit picks the platform of the one it gets.
+  std::vector<std::string> unset{"QT_QPA_PLATFORM"};
+  if (!fWithDisplay) unset.insert(unset.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
+  return std::make_unique<ChildProcess>(KORVEL_SCAN_PROGRAM, arguments,
+                                        ChildOptions{Work().string(),
+                                                     (fRoot / "scan.out").string(),
+                                                     (fRoot / "scan.err").string(),
+                                                     {{"TMPDIR", Temporary().string()}},
+                                                     unset});
 }
 
 Ran ScanCommandTest::Finished(ChildProcess& child, int seconds) {

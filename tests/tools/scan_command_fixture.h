@@ -34,11 +34,13 @@ class ScanCommandTest : public ::testing::Test {
   // name, value) on top.
   void UseSaneTestBackend(const std::map<std::string, std::string>& settings = {});
 
-  // korvel-scan in Work(); standard output and error kept beside it.
+  // korvel-scan in Work(); standard output and error kept beside it. It
+  // gets no display, unless the test gives it its own with UseDisplay().
   Ran Scan(const std::vector<std::string>& arguments);
   std::unique_ptr<ChildProcess> StartScan(const std::vector<std::string>& arguments);
   Ran Finished(ChildProcess& child, int seconds = 120);
   std::string ScanErrors() const;  // standard error so far
+  void UseDisplay() { fWithDisplay = true; }
 
   // scanimage with the same SANE configuration, in Reference().
   Ran ScanImage(const std::vector<std::string>& arguments);
@@ -56,6 +58,7 @@ class ScanCommandTest : public ::testing::Test {
           const std::filesystem::path& folder);
 
   std::filesystem::path fRoot;
+  bool fWithDisplay = false;
 };
 
 // Empty when both are PNM files with the same header values and pixels,

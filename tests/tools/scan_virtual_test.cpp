@@ -3,24 +3,12 @@
 #include <filesystem>
 
 #include "pdf_readers.h"
-#include "pnm_file.h"
-#include "scan_command_fixture.h"
-#include "sources/virtual/device/expect.h"
-#include "sources/virtual/device/profile.h"
-#include "twain/protocol/twain_protocol.h"
+#include "virtual_feeder_fixture.h"
 
 namespace korvel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kFeederDevice = "Test Feeder";
-
-// Two inches by one: whole numbers of millimetres would not be whole numbers
-// of inches, so the frame is exact on both sides.
-const std::vector<std::string> kArea{"-l", "0", "-t", "0", "-x", "50.8", "-y", "25.4"};
-const vscan::Frame kFrame{vscan::Fixed::FromInt(0), vscan::Fixed::FromInt(0),
-                          vscan::Fixed::FromInt(2), vscan::Fixed::FromInt(1)};
 
 struct ModeCase {
   const char* name;
@@ -31,44 +19,8 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
-class VirtualFeederTest : public ScanCommandTest, public ::testing::WithParamInterface<ModeCase> {
- protected:
-  void AddFeeder(const std::string& lines) {
-    const std::string text =
-        std::string("product_name = ") + kFeederDevice +
-        "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\nresolution = 75\n" + lines;
-    fEnv.AddProfile("feeder.profile", text);
-    auto parsed = vscan::ParseProfile(text, "feeder.profile");
-    ASSERT_TRUE(parsed.ok()) << parsed.error();
-    fProfile = std::move(parsed).value();
-  }
-
-  // A delivered PNM against the chart of `sheet`'s `side`.
-  std::string CompareWithChart(const std::string& pnm, int sheet, int side, uint16_t pixelType,
-                               uint16_t bitsPerPixel) {
-    const std::optional<PnmFile> file = ReadPnm(pnm);
-    if (!file) return "no PNM";
-    vscan::ExpectedImage expected = vscan::ExpectedScan(
-        fProfile.SourceFor(true, sheet, side), kFrame, vscan::Fixed::FromInt(75),
-        vscan::Fixed::FromInt(75), pixelType, bitsPerPixel);
-    // TWAIN's bitonal 0 is black; PBM's 1 is.
-    if (pixelType == twain::TWPT_BW)
-      for (uint8_t& byte : expected.data) byte = static_cast<uint8_t>(~byte);
-    return vscan::FirstDifference(expected, reinterpret_cast<const uint8_t*>(file->pixels.data()),
-                                  expected.rowBytes, file->width, file->height)
-        .value_or("");
-  }
-
-  // korvel-scan on the feeder with `options`, over kArea.
-  Ran ScanFeederArea(const std::vector<std::string>& options) {
-    std::vector<std::string> arguments{"-d", kFeederDevice};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), kArea.begin(), kArea.end());
-    return Scan(arguments);
-  }
-
-  vscan::DeviceProfile fProfile;
-};
+class VirtualFeederTest : public VirtualFeederFixture,
+                          public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(VirtualFeederTest, EachPageHoldsItsSheet) {
   AddFeeder("feeder_pages = 3\n");
@@ -181,18 +133,29 @@ TEST_F(VirtualFeederTest, AcceptNearestTakesTheNearestResolutionAndSaysSo) {
   EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
 }
 
-// Without a display the source's dialog does what its profile says the user does.
-TEST_F(VirtualFeederTest, ShowUiLeavesTheScanToTheSourcesDialog) {
+// The dialog is a window: without a display there is nobody to answer it,
+// whatever the source would do without one.
+TEST_F(VirtualFeederTest, ShowUiWithoutADisplayIsAnError) {
   AddFeeder("feeder_pages = 1\nfeeder_enabled = yes\ndialog_action = scan\n");
-  const Ran scanned = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
-  ASSERT_EQ(scanned.exit, ChildExit{}) << scanned.err;
-  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{"page.pnm"});
-  fs::remove(Work() / "page.pnm");
-  AddFeeder("feeder_pages = 1\nfeeder_enabled = yes\ndialog_action = cancel\n");
-  const Ran cancelled = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
-  EXPECT_EQ(cancelled.exit, (ChildExit{false, 2})) << cancelled.err;
-  EXPECT_NE(cancelled.err.find("cancelled"), std::string::npos) << cancelled.err;
+  const Ran ran = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
+  EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << ran.err;
+  EXPECT_EQ(ran.err,
+            "korvel-scan: --show-ui needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set\n");
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
+// A display that cannot be reached: the toolkit would end the command
+// trying to open it.
+TEST_F(VirtualFeederTest, WithoutShowUiNothingOfTheGuiStartsWhateverDisplayIsSet) {
+  AddFeeder("feeder_pages = 1\n");
+  fEnv.SetVariable("DISPLAY", ":65531");
+  fEnv.SetVariable("WAYLAND_DISPLAY", "korvel-no-such-display");
+  UseDisplay();
+  const Ran ran = ScanFeederArea({"--source", "ADF", "--mode", "Gray", "-o", "page.pnm"});
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  EXPECT_EQ(CompareWithChart(ReadFile(Work() / "page.pnm"), 0, 0, twain::TWPT_GRAY, 8), "");
 }
 
 TEST_F(VirtualFeederTest, ListsEachSourceWithItsMakerAndFamily) {

@@ -145,6 +145,10 @@ int RunScan(korvel::ScanJob& job, PageQueue& output, const InterruptWatch& inter
 int Scan(const Settings& settings, InterruptWatch& interrupt) {
   const PlannedOutput planned = PlanOutput(settings);
   if (!planned.plan) return UsageError(planned.error);
+  if (settings.showUi && !korvel::CanShowSourceDialogs()) {
+    return Fail(kUsageOrDeviceError,
+                "--show-ui needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
   return ExitOnError([&] {
     korvel::ScanJob job(Options(settings));
     ProgressReport progress;

@@ -46,7 +46,8 @@ struct ScanOptions {
   /// How many pages at most; -1: every page the source delivers.
   int PageCount = -1;
   /// Shows the source's own dialog, where the user sets the options and
-  /// starts the scan (needs a display for sources with a window).
+  /// starts the scan (needs a display for sources with a window, see
+  /// CanShowSourceDialogs).
   bool ShowDialog = false;
   /// The source's saved settings block (from EditSourceSettings), handed
   /// to the source before anything else; empty: none.

@@ -74,10 +74,17 @@ KORVEL_API std::string MatchSource(const std::string& name);
 
 /// Shows the source's own dialog to edit its settings, without scanning, and
 /// returns its saved settings block for ScanOptions::SourceSettings. Needs
-/// a display when the source's dialog is a window. Throws DeviceError for
+/// a display when the source's dialog is a window (CanShowSourceDialogs). Throws DeviceError for
 /// a bad source or one that gives no settings block, ScanCancelled when the
 /// user cancels the dialog.
 KORVEL_API std::vector<uint8_t> EditSourceSettings(const std::string& name,
                                                    const std::vector<uint8_t>& current = {});
+
+/// Whether a source's own dialog (ScanOptions::ShowDialog,
+/// EditSourceSettings) appears as a window: the program runs a Qt GUI
+/// application, or a display is set (DISPLAY or WAYLAND_DISPLAY), on which
+/// the library starts one for that scan only, on the main thread. Without
+/// either, a source decides without a window as its user would.
+KORVEL_API bool CanShowSourceDialogs();
 
 }  // namespace korvel
