@@ -1,13 +1,15 @@
 #include "offer_text.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace korvel::sdk {
 
+// With a full stop whatever the program's locale: PDF needs one.
 std::string NumberText(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+  const auto written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, written.ptr);
 }
 
 std::string OfferText(const ResolutionOffer& offer) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -264,6 +265,24 @@ TEST_F(WritersTest, FormatsFollowTheExtensionInAnyCase) {
   EXPECT_EQ(FormatOfFileName("scan.png"), FileFormat::Png);
   EXPECT_EQ(FormatOfFileName("scan"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("scan.txt"), std::nullopt);
+}
+
+// A program on a GUI toolkit runs in the user's locale; the numbers of a
+// PDF keep their full stop all the same.
+TEST_F(WritersTest, PdfSizesDoNotDependOnTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no de_DE.UTF-8 locale (./build.sh test makes it)";
+  }
+  // 148 x 74 pixels at 75 dpi are 142.08 x 71.04 points.
+  try {
+    WritePage(Pattern(PixelLayout::Gray8, 148, 74, 75, 75), OutPath("page.pdf"), FileFormat::Pdf);
+  } catch (...) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    throw;
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(PdfPages(OutPath("page.pdf")), (std::vector<PdfPageSize>{{142.08, 71.04}}));
 }
 
 TEST_F(WritersTest, PdfDocumentGrowsPageByPageEachAtItsOwnSize) {
