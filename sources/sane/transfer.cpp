@@ -1,5 +1,6 @@
 #include "sources/sane/transfer.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +16,12 @@
 namespace ksane {
 
 using namespace twain;
+
+namespace {
+
+constexpr auto kStripTurn = std::chrono::milliseconds(100);
+
+}  // namespace
 
 ImageTransfer::ImageTransfer(const korvel::source::EntryPoints& memory, SANE_Handle handle,
                              const ImageShape& shape, double dpiX, double dpiY)
@@ -43,8 +50,14 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
                                         rowBytes,
                                         rowBytes};
   bool goesOn = true;
+  // A strip goes back a turn after the request with the rows that came, so
+  // that the application's progress follows a device slower than its buffer.
+  const auto turnEnds = std::chrono::steady_clock::now() + kStripTurn;
+  bool taken = false;
   const auto next = [&](uint8_t* out) {
-    if (!goesOn || !fPage.TakeRowInto(out)) return false;
+    if (!goesOn || (taken && std::chrono::steady_clock::now() >= turnEnds)) return false;
+    if (!fPage.TakeRowInto(out)) return false;
+    taken = true;
     // The indicators hear of every row, so the windows paint while a slow
     // device fills the buffer.
     goesOn = korvel::source::TransferGoesOn(fPage.RowsTaken(), Lines());

@@ -1,7 +1,10 @@
 // Pages from SANE's test backend through the scanning library: the same
-// pixels, layout and size as libsane delivers for the same settings.
+// pixels, layout and size as libsane delivers for the same settings, and the
+// progress of a page as its rows come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,36 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                       SaneCase{"Frame", ColorMode::Color, 8, "Color", PixelLayout::Rgb8, true}),
     [](const ::testing::TestParamInfo<SaneCase>& c) { return std::string(c.param.name); });
+
+// A device slower than the transfer's buffer (a page of 278 kB at 150 dpi
+// in grey, which the test device sends in pieces 10 ms apart, 0.6 s in
+// all): the page's percentage rises as the rows come, not only at its end.
+TEST(SdkSaneProgressTest, PercentRisesAsTheRowsOfASlowDeviceCome) {
+  TwainTestEnvironment env;
+  env.UseSaneTestBackend(
+      TestBackendConfig({{"read-delay", "true"}, {"read-delay-duration", "10000"}}));
+  ScanOptions options;
+  options.Source = kFirstDevice;
+  options.Mode = ColorMode::Gray;
+  options.XResolution = 150;
+  ScanJob job(options);
+  std::vector<int> percents;
+  job.SetOnProgress([&percents](const Progress& progress) {
+    EXPECT_EQ(progress.Page, 1);
+    percents.push_back(progress.Percent);
+  });
+  int pages = 0;
+  job.Run([&pages](Page&&) { ++pages; });
+  EXPECT_EQ(pages, 1);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
+      << ::testing::PrintToString(percents);
+  std::set<int> onTheWay;
+  for (const int percent : percents)
+    if (percent < 100) onTheWay.insert(percent);
+  EXPECT_GE(onTheWay.size(), 3u) << ::testing::PrintToString(percents);
+}
 
 }  // namespace
 }  // namespace korvel::test
