@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -55,7 +56,11 @@ std::unique_ptr<ChildProcess> ScanCommandTest::StartScan(
   // It needs no display; the toolkit picks the platform of the one it gets.
   std::vector<std::string> unset{"QT_QPA_PLATFORM"};
   if (!fWithDisplay) unset.insert(unset.end(), {"DISPLAY", "WAYLAND_DISPLAY"});
-  return std::make_unique<ChildProcess>(KORVEL_SCAN_PROGRAM, arguments,
+  const char* installed = std::getenv("KORVEL_SCAN_UNDER_TEST");
+  // An installed command finds the manager and the sources installed beside it.
+  if (installed != nullptr) unset.push_back("KORVEL_WINDIR");
+  return std::make_unique<ChildProcess>(installed != nullptr ? installed : KORVEL_SCAN_PROGRAM,
+                                        arguments,
                                         ChildOptions{Work().string(),
                                                      (fRoot / "scan.out").string(),
                                                      (fRoot / "scan.err").string(),

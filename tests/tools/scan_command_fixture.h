@@ -1,6 +1,9 @@
 // korvel-scan as a user runs it: the built command as a child process in a
 // folder of its own, on a temporary Windows directory with the built manager
 // and sources, its temporary folder (TMPDIR) one the test can look into.
+// KORVEL_SCAN_UNDER_TEST names an installed command to run instead, with the
+// manager and the sources installed beside it (for the tests that write no
+// device profiles: SANE's test backend).
 #pragma once
 
 #include <gtest/gtest.h>
