@@ -44,6 +44,32 @@ const ModeCase kModes[] = {{"Color", "Color", twain::TWPT_RGB, 24},
 INSTANTIATE_TEST_SUITE_P(Modes, VirtualFeederTest, ::testing::ValuesIn(kModes),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The demonstration device with a feeder, by its own profile as installed:
+// a batch gives its two sheets, each the chart's.
+TEST_F(VirtualFeederTest, TheDemonstrationFeederGivesTheChartOfEachSheet) {
+  UseProfile("2_office.profile", ReadFile(KORVEL_DEMO_FEEDER_PROFILE));
+  fs::copy_file(KORVEL_DEMO_GLASS_IMAGE,
+                fs::path(fEnv.SourcesDirectory()) / "korvel_virtual" / "demo_document.png");
+  std::vector<std::string> arguments{"-d",
+                                     "Korvel Demo Office Scanner",
+                                     "--source",
+                                     "ADF",
+                                     "--mode",
+                                     "Color",
+                                     "--resolution",
+                                     "100",
+                                     "-b"};
+  arguments.insert(arguments.end(), kArea.begin(), kArea.end());
+  const Ran ran = Scan(arguments);
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  ASSERT_EQ(FilesIn(Work()), (std::vector<std::string>{"out1.pnm", "out2.pnm"}));
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    const std::string name = "out" + std::to_string(sheet + 1) + ".pnm";
+    EXPECT_EQ(CompareWithChart(ReadFile(Work() / name), sheet, 0, twain::TWPT_RGB, 24, 100), "")
+        << name;
+  }
+}
+
 TEST_F(VirtualFeederTest, DuplexGivesBothSidesOfEachSheet) {
   AddFeeder("feeder_pages = 2\nduplex = 1pass\n");
   const Ran ran =

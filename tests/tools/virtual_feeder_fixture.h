@@ -25,23 +25,28 @@ inline const vscan::Frame kFrame{vscan::Fixed::FromInt(0), vscan::Fixed::FromInt
 class VirtualFeederFixture : public ScanCommandTest {
  protected:
   void AddFeeder(const std::string& lines) {
-    const std::string text =
-        std::string("product_name = ") + kFeederDevice +
-        "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\nresolution = 75\n" + lines;
-    fEnv.AddProfile("feeder.profile", text);
-    auto parsed = vscan::ParseProfile(text, "feeder.profile");
+    UseProfile("feeder.profile",
+               std::string("product_name = ") + kFeederDevice +
+                   "\nflatbed = false\nfeeder = true\nresolutions = 75, 150\nresolution = 75\n" +
+                   lines);
+  }
+
+  // The device of a profile file, whose pages the chart's are compared with.
+  void UseProfile(const std::string& fileName, const std::string& text) {
+    fEnv.AddProfile(fileName, text);
+    auto parsed = vscan::ParseProfile(text, fileName);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     fProfile = std::move(parsed).value();
   }
 
-  // A delivered PNM against the chart of `sheet`'s `side`.
+  // A delivered PNM of kFrame at `dpi` against the chart of `sheet`'s `side`.
   std::string CompareWithChart(const std::string& pnm, int sheet, int side, uint16_t pixelType,
-                               uint16_t bitsPerPixel) {
+                               uint16_t bitsPerPixel, int dpi = 75) {
     const std::optional<PnmFile> file = ReadPnm(pnm);
     if (!file) return "no PNM";
     vscan::ExpectedImage expected = vscan::ExpectedScan(
-        fProfile.SourceFor(true, sheet, side), kFrame, vscan::Fixed::FromInt(75),
-        vscan::Fixed::FromInt(75), pixelType, bitsPerPixel);
+        fProfile.SourceFor(true, sheet, side), kFrame, vscan::Fixed::FromInt(dpi),
+        vscan::Fixed::FromInt(dpi), pixelType, bitsPerPixel);
     // TWAIN's bitonal 0 is black; PBM's 1 is.
     if (pixelType == twain::TWPT_BW)
       for (uint8_t& byte : expected.data) byte = static_cast<uint8_t>(~byte);
