@@ -67,6 +67,8 @@ EngineSource::EngineSource(const std::string& name, const std::vector<uint8_t>& 
   // of the manager and the source, which a source such as the SANE one
   // pays for with a round of its device's options.
   twain.SetKeepSessionOpen(true);
+  // A page's colour keeps the order its rows have in the files.
+  twain.SetRgbOrder(true);
   if (!settings.empty()) twain.SourceSettings().Write(settings.data(), settings.size());
   const std::vector<std::string> names = SourceNames(twain);
   if (names.empty()) throw DeviceError("no scanner found");

@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "twain/transfers/swap_red_blue.h"
-
 namespace korvel::sdk {
 namespace {
 
@@ -37,12 +35,6 @@ class BitmapStorage : public PixelStorage {
   TKVBitmap fBitmap;
 };
 
-// The engine's image holds blue, green, red.
-void SwapRedAndBlue(Page& page) {
-  const auto width = static_cast<size_t>(page.Width());
-  for (int y = 0; y < page.Height(); ++y) engine::SwapRedAndBlueInPlace(page.Row(y).data(), width);
-}
-
 }  // namespace
 
 Page PageOfBitmap(TKVBitmap&& bitmap, int xDpi, int yDpi, int number) {
@@ -52,7 +44,6 @@ Page PageOfBitmap(TKVBitmap&& bitmap, int xDpi, int yDpi, int number) {
   // A source that reports no resolution gets the usual screen one.
   Page page(width, height, layout, xDpi > 0 ? xDpi : 72, yDpi > 0 ? yDpi : 72, number,
             std::make_unique<BitmapStorage>(std::move(bitmap)));
-  if (layout == PixelLayout::Rgb8) SwapRedAndBlue(page);
   return page;
 }
 

@@ -1,4 +1,4 @@
-// A delivered image copied into a page of the API's layout.
+// A delivered image as a page of the API's layout.
 #pragma once
 
 #include "image/bitmap.h"
@@ -7,8 +7,8 @@
 namespace korvel::sdk {
 
 // The page takes the image's memory over, so a page costs no copy; colour
-// comes from the engine as blue, green, red and is turned into red, green,
-// blue in place.
+// comes from the engine in red, green, blue order already (the parameters'
+// RgbOrder).
 Page PageOfBitmap(TKVBitmap&& bitmap, int xDpi, int yDpi, int number);
 
 }  // namespace korvel::sdk

@@ -29,6 +29,11 @@ class TKVTwainParams {
   // reads, sends and scans in a row. Off by default: each operation then
   // walks the states back down.
   void SetKeepSessionOpen(bool v) { TwainShared.held.keepOpen = v; }
+  // The colour images of a multi-image acquisition in red, green, blue
+  // order, as the source sends them, for a program that writes them out:
+  // the image pack's blue, green, red would cost it a pass over each back.
+  bool RgbOrder() const { return fRgbOrder; }
+  void SetRgbOrder(bool v) { fRgbOrder = v; }
   bool GetFromScanner();
   void Update();
   bool IterateParams(TStringList* Dest, bool SkipUnavailable, int32_t Capability);
@@ -186,4 +191,5 @@ class TKVTwainParams {
   TMemoryStream fSourceSettings;
   TKVTWSourceCaps fCapabilities;
   bool fCapabilitiesValid = false;
+  bool fRgbOrder = false;
 };

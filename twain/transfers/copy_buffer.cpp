@@ -9,6 +9,7 @@
 
 #include "twain/connection/global_block.h"
 #include "twain/connection/trace_log.h"
+#include "twain/transfers/rgb_order.h"
 #include "twain/transfers/swap_red_blue.h"
 
 namespace {
@@ -48,9 +49,10 @@ void CopyBits(const uint8_t* src, uint8_t* dst, uint32_t firstBit, uint32_t coun
   }
 }
 
-// One row of cols pixels, from the source row to the destination at xoff.
-void CopyRow(const uint8_t* src, uint8_t* dst, uint32_t bitsPerPixel, bool native, uint32_t xoff,
-             uint32_t cols) {
+// One row of cols pixels, from the source row to the destination at xoff;
+// colour as blue, green, red unless `rgb`.
+void CopyRow(const uint8_t* src, uint8_t* dst, uint32_t bitsPerPixel, bool native, bool rgb,
+             uint32_t xoff, uint32_t cols) {
   switch (bitsPerPixel) {
     case 1:
       CopyBits(src, dst, xoff, cols);
@@ -76,16 +78,22 @@ void CopyRow(const uint8_t* src, uint8_t* dst, uint32_t bitsPerPixel, bool nativ
       }
       break;
     case 24:
-      korvel::engine::SwapRedAndBlue(src, dst + 3 * size_t{xoff}, cols);
+      if (rgb) {
+        std::memcpy(dst + 3 * size_t{xoff}, src, 3 * size_t{cols});
+      } else {
+        korvel::engine::SwapRedAndBlue(src, dst + 3 * size_t{xoff}, cols);
+      }
       break;
     case 48:
       if (native) {
         std::memcpy(dst + 6 * size_t{xoff}, src, 6 * size_t{cols});
       } else {
+        // The high byte of each little-endian sample.
+        const size_t first = rgb ? 1 : 5, last = rgb ? 5 : 1;
         for (uint8_t *d = dst + 3 * size_t{xoff}, *end = d + 3 * size_t{cols}; d != end; d += 3) {
-          d[0] = src[5];
+          d[0] = src[first];
           d[1] = src[3];
-          d[2] = src[1];
+          d[2] = src[last];
           src += 6;
         }
       }
@@ -168,10 +176,11 @@ bool WriteStrip(TGrec& grec, TKVBitmap& image, uint32_t bitsPerPixel, const TSou
   GrowReceivedRect(grec, xoff, yoff, cols, rows);
   if (DestinationFormat(bitsPerPixel, grec.NativePixelFormat) != image.PixelFormat()) return true;
   const size_t bytesPerRow = strip.BytesPerRow;
+  const bool rgb = korvel::engine::KeepsRgbOrder(grec);
   image.CommitRows(static_cast<int32_t>(yoff), static_cast<int32_t>(rows));
   for (uint32_t r = 0; r < rows; ++r) {
     CopyRow(source.data + r * bytesPerRow, image.Scanline(static_cast<int32_t>(yoff + r)),
-            bitsPerPixel, grec.NativePixelFormat, xoff, cols);
+            bitsPerPixel, grec.NativePixelFormat, rgb, xoff, cols);
   }
   return true;
 }
@@ -217,9 +226,10 @@ bool FinishRowsInPlace(TGrec& grec, TKVBitmap& image, const twain::TW_IMAGEINFO&
   if (written) {
     GrowReceivedRect(grec, 0, strip.YOffset, cols, rows);
     const size_t used = (size_t{cols} * bitsPerPixel + 7) / 8;
+    const bool rgb = korvel::engine::KeepsRgbOrder(grec);
     for (uint32_t r = 0; r < rows; ++r) {
       uint8_t* row = image.Scanline(static_cast<int32_t>(strip.YOffset + r));
-      if (bitsPerPixel == 24) korvel::engine::SwapRedAndBlueInPlace(row, cols);
+      if (bitsPerPixel == 24 && !rgb) korvel::engine::SwapRedAndBlueInPlace(row, cols);
       // The padding of a row stays zero, as a copy leaves it.
       std::memset(row + used, 0, static_cast<size_t>(image.RowLen()) - used);
     }

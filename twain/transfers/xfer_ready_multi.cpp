@@ -13,6 +13,7 @@
 #include "twain/transfers/file_transfer.h"
 #include "twain/transfers/fix_bitmap_size.h"
 #include "twain/transfers/native_transfer.h"
+#include "twain/transfers/rgb_order.h"
 #include "twain/transfers/xfer_ready.h"
 #include "twain/transfers/xfer_ready_buffered.h"
 
@@ -134,6 +135,11 @@ bool Deliver(TGrec& grec, const TImageTransfer& t, TCurrentImage& image,
     korvel::engine::InvertBlackAndWhite(*grec.fBitmap);
   }
   FixBitmapSize(grec);
+  // A DIB or a file brings blue, green, red; the strips were written in the order asked for.
+  if (grec.fBitmap != nullptr && grec.TransferMode != tmBuffered &&
+      korvel::engine::KeepsRgbOrder(grec)) {
+    korvel::engine::TurnToRgbOrder(*grec.fBitmap);
+  }
   const int32_t dpiX = korvel::engine::DpiOf(t.info.XResolution);
   const int32_t dpiY = korvel::engine::DpiOf(t.info.YResolution);
   if (!grec.fAborting && grec.MultiCallBack && grec.fBitmap != nullptr) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquire_fixture.h"
+#include "twain/transfers/rgb_order.h"
 
 namespace korvel::test {
 namespace {
@@ -25,7 +26,7 @@ class MultiFeederTest : public AcquireFixture {
   void Feeder(const std::string& extra, int pages = 3) {
     UseProfile("feeder = yes\nfeeder_pages = " + std::to_string(pages) +
                "\nfeeder_enabled = yes\n" + extra);
-    Request(dpi, twain::TWPT_RGB, 24, frame);
+    Request(dpi, twain::TWPT_RGB, bits, frame);
     params.SetFeederEnabled(true);
   }
 
@@ -35,7 +36,9 @@ class MultiFeederTest : public AcquireFixture {
                                             int32_t) {
       const int32_t page = 2 * static_cast<int32_t>(delivered.size()) + 1;
       const vscan::ExpectedImage expected = vscan::ConvertForDestination(
-          Expected(dpi, twain::TWPT_RGB, 24, frame, page), vscan::DestFormat::kv24RGB);
+          Expected(dpi, twain::TWPT_RGB, bits, frame, page), vscan::DestFormat::kv24RGB);
+      // Red, green, blue turned back is the image pack's order.
+      if (params.RgbOrder()) korvel::engine::TurnToRgbOrder(*image);
       delivered.push_back(
           Delivered{ByteDifference(expected, *image), image->Width(), image->Height(), dpiX});
       if (onEach) onEach(record);
@@ -46,6 +49,7 @@ class MultiFeederTest : public AcquireFixture {
 
   InchFrame frame{1, 1, 2.5, 2};
   double dpi = 100;
+  uint16_t bits = 24;
   std::vector<Delivered> delivered;
   std::function<void(TIOParams*&)> onEach;
 };
@@ -158,6 +162,38 @@ TEST_F(MultiFeederTest, PlanarColourFallsBackToNativeForEveryPage) {
   EXPECT_EQ(trace.Count("KVTW_XferReadyMulti : Native transfer mode"), 2);
   EXPECT_TRUE(Requests("DG_IMAGE\tDAT_IMAGEMEMXFER").empty());
 }
+
+struct RgbOrderCase {
+  const char* name;
+  bool buffered;
+  bool file;
+  uint16_t bits;
+};
+
+class RgbOrderTest : public MultiFeederTest, public ::testing::WithParamInterface<RgbOrderCase> {};
+
+// Each transfer's colour in red, green, blue when asked for: the strips as
+// the source sends them, a DIB or a file turned.
+TEST_P(RgbOrderTest, ColourPagesComeInTheSourcesOrder) {
+  const RgbOrderCase& c = GetParam();
+  bits = c.bits;
+  Feeder("", 2);
+  params.SetBufferedTransfer(c.buffered);
+  params.SetFileTransfer(c.file);
+  params.SetRgbOrder(true);
+  ASSERT_TRUE(AcquireAll()) << testing::PrintToString(trace.Entries());
+  ASSERT_EQ(delivered.size(), 2u);
+  for (const Delivered& page : delivered) EXPECT_EQ(page.difference, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, RgbOrderTest,
+                         ::testing::Values(RgbOrderCase{"Buffered", true, false, 24},
+                                           RgbOrderCase{"BufferedFrom48Bits", true, false, 48},
+                                           RgbOrderCase{"Native", false, false, 24},
+                                           RgbOrderCase{"File", false, true, 24}),
+                         [](const ::testing::TestParamInfo<RgbOrderCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 }  // namespace
 }  // namespace korvel::test
