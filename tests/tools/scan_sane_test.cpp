@@ -2,8 +2,10 @@
 // scanimage writes for the same options.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "pdf_readers.h"
@@ -136,6 +138,27 @@ TEST_F(SaneScanCommandTest, BatchIntoOneTiffHoldsEveryPageWithItsPixelsAndResolu
         "P6\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
     EXPECT_EQ(ComparePnm(reference, header + page.rows), "");
   }
+}
+
+// -p over a device slower than the transfer's buffer (a page of 278 kB that
+// the test device sends in pieces 10 ms apart): the percentage moves as the
+// rows come, a line for every tenth where standard error is no terminal.
+TEST_F(SaneScanCommandTest, ProgressMovesAsTheRowsCome) {
+  UseSaneTestBackend({{"read-delay", "true"}, {"read-delay-duration", "10000"}});
+  const Ran ran =
+      Scan({"-d", kTestDevice, "--mode", "Gray", "--resolution", "150", "-p", "-o", "page.pnm"});
+  ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+  std::vector<int> percents;
+  const std::regex line("Page 1: (\\d+)%");
+  for (auto it = std::sregex_iterator(ran.err.begin(), ran.err.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    percents.push_back(std::stoi((*it)[1]));
+  }
+  ASSERT_FALSE(percents.empty()) << ran.err;
+  EXPECT_EQ(percents.back(), 100) << ran.err;
+  EXPECT_GE(std::count_if(percents.begin(), percents.end(), [](int p) { return p < 100; }), 3)
+      << ran.err;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << ran.err;
 }
 
 struct ErrorCase {
