@@ -53,6 +53,11 @@ void OutputFile::Discard() noexcept {
   unlink(fTemporary.c_str());
 }
 
+void OutputFile::StartWriteback() noexcept {
+  if (std::fflush(fFile) != 0) return;
+  sync_file_range(fileno(fFile), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void OutputFile::Commit() {
   if (std::fflush(fFile) != 0 || fsync(fileno(fFile)) != 0) {
     throw WriteError(SystemFailure(fTarget, errno));

@@ -21,6 +21,9 @@ class OutputFile {
   ByteSink& Sink() { return fSink; }
   std::FILE* Stream() { return fFile; }
   const std::string& TemporaryName() const { return fTemporary; }
+  // Starts the disk's writing of what is written so far without waiting for
+  // it, so that Commit waits only for the rest; a failure shows at Commit.
+  void StartWriteback() noexcept;
   // Flushes to the disk, closes and renames; throws WriteError.
   void Commit();
 

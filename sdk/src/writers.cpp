@@ -141,6 +141,8 @@ void DocumentWriter::Add(const Page& page) {
     fImpl->tiff->AddPage(page);
   }
   ++fImpl->pages;
+  // The pages go to the disk while the next ones are scanned.
+  fImpl->file.StartWriteback();
 }
 
 int DocumentWriter::PageCount() const { return fImpl->pages; }
