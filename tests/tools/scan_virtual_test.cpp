@@ -94,6 +94,26 @@ TEST_F(VirtualFeederTest, OnePdfHasAPageOfTheRealSizeForEachSheet) {
   EXPECT_EQ(PdfPages(Work() / "stack.pdf"), std::vector<PdfPageSize>(3, {144, 72}));
 }
 
+// -v says each page and the finished document, its count in plain words.
+TEST_F(VirtualFeederTest, VerboseSaysEachPageAndTheFinishedDocument) {
+  const struct {
+    int pages;
+    const char* said;
+  } cases[] = {
+      {1, "korvel-scan: page 1 added to stack.pdf\nkorvel-scan: stack.pdf complete with 1 page\n"},
+      {2,
+       "korvel-scan: page 1 added to stack.pdf\nkorvel-scan: page 2 added to stack.pdf\n"
+       "korvel-scan: stack.pdf complete with 2 pages\n"},
+  };
+  for (const auto& c : cases) {
+    AddFeeder("feeder_pages = " + std::to_string(c.pages) + "\n");
+    const Ran ran =
+        ScanFeederArea({"--source", "ADF", "--resolution", "75", "-b", "-v", "-o", "stack.pdf"});
+    ASSERT_EQ(ran.exit, ChildExit{}) << ran.err;
+    EXPECT_EQ(ran.err, c.said);
+  }
+}
+
 TEST_F(VirtualFeederTest, AJamKeepsThePagesBeforeItAndEndsWithAScanError) {
   AddFeeder("feeder_pages = 3\npaper_jam_page = 2\n");
   const Ran ran = ScanFeederArea({"--source", "ADF", "--mode", "Gray", "--resolution", "75", "-b"});

@@ -41,7 +41,8 @@ void PageOutput::Finish() {
   if (!fDocument || fDocument->PageCount() == 0) return;
   fDocument->Finish();
   fDocument.reset();
-  Say(fPlan.name + " complete with " + std::to_string(fWritten) + " pages");
+  Say(fPlan.name + " complete with " + std::to_string(fWritten) +
+      (fWritten == 1 ? " page" : " pages"));
 }
 
 void PageOutput::Say(const std::string& text) {
