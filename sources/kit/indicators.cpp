@@ -10,6 +10,7 @@
 
 #include "qtwin/dialog_window.h"
 #include "qtwin/gui.h"
+#include "qtwin/input_guard.h"
 #include "qtwin/modal_dialog.h"
 #include "win/message.h"
 #include "win/window.h"
@@ -35,7 +36,9 @@ bool QuitPending() {
 class ProgressWindow final : public Indicators {
  public:
   ProgressWindow(const std::string& deviceName, HWND parent)
-      : fWindow("KorvelScanProgress", kStyle, parent), fStarted(Clock::now()) {
+      : fWindow("KorvelScanProgress", kStyle, parent),
+        fInput(fWindow.Dialog()),
+        fStarted(Clock::now()) {
     QDialog* dialog = fWindow.Dialog();
     auto* name = new QLabel(QString::fromStdString(deviceName), dialog);
     QFont bold = name->font();
@@ -122,6 +125,8 @@ class ProgressWindow final : public Indicators {
 
  private:
   qtwin::DialogWindow fWindow;
+  // The application's windows take no input while the scan runs.
+  const qtwin::InputOnlyFor fInput;
   const Clock::time_point fStarted;
   Clock::time_point fLastEvents{};
   bool fShown = false;

@@ -2,11 +2,13 @@
 // them: each is transient for the window it opened from, and a click on that
 // window does not bury it. Runs on X only (.ci/windows-on-x); elsewhere
 // there is no window manager to ask.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "program_fixture.h"
@@ -167,6 +169,48 @@ TEST_F(ProgramTest, TheProgressWindowIsTransientForTheMainWindow) {
   Click(form->Button1);
   EXPECT_EQ(progressFor, main);
   EXPECT_TRUE(above);
+}
+
+// While the progress window shows, the main window takes no input, as the
+// modal acquisition has it: a click on "Acquire..." (on X a real one
+// through the window manager too) opens no second preview inside the scan.
+TEST_F(ProgramTest, WhileTheProgressWindowShowsTheMainWindowTakesNoClick) {
+  env.AddProfile("3_slow.profile",
+                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
+                 "resolution = 150\nrow_delay_us = 20000\n");
+  env.SetUserSelect("E2E Slow");
+  Click(form->Button2);
+  bool scanning = false;
+  bool secondPreview = false;
+  InPreview("the preview", [](Tscanpreview_form& d) {
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    Click(d.ok_but);
+  });
+  person.Then(
+      "the progress window", [] { return ProgressWindow() != nullptr; },
+      [&] {
+        scanning = true;
+        Click(form->Button1);
+        if (OnX()) {
+          LetTheWindowManagerWork();
+          const QWidget& acquire = *form->Button1.Widget();
+          ClickOnScreen(acquire.mapToGlobal(acquire.rect().center()));
+          LetTheWindowManagerWork();
+        }
+        if (ProgressWindow() != nullptr) ClickButtonOf(*ProgressWindow(), "Cancel");
+      });
+  // A preview opened inside the scan is closed again, so the test ends.
+  QTimer closer;
+  closer.callOnTimeout([&] {
+    if (!scanning || scanpreview_form == nullptr || !scanpreview_form->Widget()->isVisible())
+      return;
+    secondPreview = true;
+    scanpreview_form->SetModalResult(mrCancel);
+  });
+  closer.start(10);
+  Click(form->Button1);
+  EXPECT_TRUE(scanning);
+  EXPECT_FALSE(secondPreview) << "the click reached the main window";
 }
 
 // The preview is scanned before its dialog shows: the progress window of
