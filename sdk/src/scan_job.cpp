@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "apply_options.h"
+#include "dialog_cancel.h"
 #include "engine_source.h"
 #include "gui_session.h"
 #include "korvel/errors.h"
@@ -22,6 +23,7 @@ struct ScanJob::State {
   ProgressHandler onProgress;
   std::vector<Adjustment> adjustments;
   std::atomic<bool> cancelled = false;
+  sdk::DialogCancel dialogCancel;
   bool ran = false;
 };
 
@@ -118,7 +120,10 @@ ScanJob::~ScanJob() = default;
 
 void ScanJob::SetOnProgress(ProgressHandler handler) { fState->onProgress = std::move(handler); }
 
-void ScanJob::Cancel() noexcept { fState->cancelled = true; }
+void ScanJob::Cancel() noexcept {
+  fState->cancelled = true;
+  fState->dialogCancel.Cancel();
+}
 
 const std::vector<Adjustment>& ScanJob::Adjustments() const { return fState->adjustments; }
 
@@ -138,7 +143,10 @@ void ScanJob::Run(const PageHandler& onPage) {
   twain.LastConditionCode = 0;
   twain.LastSourceText.clear();
   EngineRun run(source, options.PageCount, fState->cancelled, fState->onProgress, onPage);
-  const bool ok = run.Run();
+  const bool ok = [&] {
+    const sdk::DialogCancel::Wait wait(fState->dialogCancel, options.ShowDialog, fState->cancelled);
+    return run.Run();
+  }();
   if (run.HandlerError()) std::rethrow_exception(run.HandlerError());
   if (fState->cancelled) throw ScanCancelled();
   const uint16_t condition = twain.LastConditionCode;

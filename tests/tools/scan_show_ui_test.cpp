@@ -1,8 +1,10 @@
 // korvel-scan --show-ui on a real X server under a window manager
 // (.ci/windows-on-x): the source's dialog appears as a window of its own,
 // the test answers it through the X server as a person would, and the
-// pages follow, or nothing does after Cancel. Elsewhere there is no X
-// server to show it on.
+// pages follow, or nothing does after Cancel or an interrupt. Elsewhere
+// there is no X server to show it on.
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +86,19 @@ TEST_F(ShowUiOnXTest, TheDialogsCancelEndsWithoutAPage) {
   const Ran ran = Finished(*scan);
   EXPECT_EQ(ran.exit, (ChildExit{false, 2})) << ran.err;
   EXPECT_NE(ran.err.find("cancelled"), std::string::npos) << ran.err;
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
+// Nobody answers the dialog: SIGINT ends the wait as a cancel, the dialog
+// closes with the command.
+TEST_F(ShowUiOnXTest, AnInterruptEndsTheWaitInTheDialog) {
+  AddFeeder("feeder_pages = 2\n");
+  auto scan = StartScan({"-d", kFeederDevice, "--show-ui", "--source", "ADF", "-b"});
+  ASSERT_FALSE(DialogWindow().empty()) << ScanErrors();
+  scan->Signal(SIGINT);
+  const Ran ran = Finished(*scan, 30);
+  EXPECT_EQ(ran.exit, (ChildExit{false, 130})) << ran.err;
   EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
