@@ -213,6 +213,35 @@ TEST_F(ProgramTest, WhileTheProgressWindowShowsTheMainWindowTakesNoClick) {
   EXPECT_FALSE(secondPreview) << "the click reached the main window";
 }
 
+// The close box of the main window's frame, clicked through the window
+// manager during a scan, is the progress window's Cancel: the scan ends at
+// once and then the program.
+TEST_F(ProgramTest, TheFramesCloseBoxDuringAScanCancelsItAndEndsTheProgram) {
+  if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
+  env.AddProfile("3_slow.profile",
+                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
+                 "resolution = 150\nrow_delay_us = 20000\n");
+  env.SetUserSelect("E2E Slow");
+  Click(form->Button2);
+  const korvel::test::TraceCapture trace;
+  InPreview("the preview", [](Tscanpreview_form& d) {
+    DragOnImage(d.img, {36, 72}, {136, 122});
+    LetTheWindowManagerWork();
+    const QWidget& acquire = *d.ok_but.Widget();
+    ClickOnScreen(acquire.mapToGlobal(acquire.rect().center()));
+  });
+  person.Then(
+      "the progress window", [] { return ProgressWindow() != nullptr; },
+      [&] {
+        LetTheWindowManagerWork();
+        ClickOnScreen(form->Widget()->frameGeometry().topRight() + QPoint(-9, 9));
+      });
+  Click(form->Button1);
+  EXPECT_TRUE(trace.Has("KVTW_XferReady : TWRC_CANCEL"))
+      << ::testing::PrintToString(trace.Entries());
+  EXPECT_TRUE(app.Terminated());
+}
+
 // The preview is scanned before its dialog shows: the progress window of
 // that scan belongs to the main window, not to the dialog still hidden, so
 // a window manager keeps it above the main window and places it over it.
