@@ -73,5 +73,25 @@ TEST_F(SourceDialogTest, ScanWithoutTheDialogStartsNoGuiWhateverDisplayIsSet) {
   EXPECT_EQ(guiDuringScan, std::vector<bool>{false});
 }
 
+// The toolkit runs on the main thread only: a scan of its own thread (a
+// page stream) that would start it for the dialog is refused, saying why.
+TEST_F(SourceDialogTest, DialogThatWouldStartTheGuiOffTheMainThreadIsRefused) {
+  AddScanner("Office", "dialog_action = scan\n");
+  env.SetVariable("DISPLAY", ":65531");
+  env.UnsetVariable("QT_QPA_PLATFORM");
+  ScanOptions options;
+  options.Source = "Office";
+  options.ShowDialog = true;
+  PageStream stream(options);
+  try {
+    stream.Next();
+    ADD_FAILURE() << "no error";
+  } catch (const DeviceError& error) {
+    EXPECT_STREQ(error.what(),
+                 "the source's dialog can only be shown from the program's main thread");
+  }
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
 }  // namespace
 }  // namespace korvel::test

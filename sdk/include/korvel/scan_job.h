@@ -40,8 +40,9 @@ class KORVEL_API ScanJob {
 
   /// Opens the source, checks and sends the options, scans, and hands each
   /// page to onPage on the calling thread as soon as it is complete. Returns
-  /// after the last page. Throws DeviceError (source, or another scan
-  /// running in the program), OptionError (a value
+  /// after the last page. Throws DeviceError (source, another scan
+  /// running in the program, or a dialog that would start the GUI away
+  /// from the main thread, see CanShowSourceDialogs), OptionError (a value
   /// refused without AcceptNearest; nothing scanned), ScanError (a jam, an
   /// empty feeder before the first page, a failing source; the pages
   /// before it were delivered), ScanCancelled (Cancel or the dialog's
