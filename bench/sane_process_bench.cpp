@@ -15,6 +15,10 @@
 // the application's end and its CPU and peak are given apart.
 // KORVEL_SANE_WORKER_LINGER_MS=0 in the environment has the application end
 // it while closing the source instead.
+//
+// Then the fixed cost of such a process: a page of 5 x 5 mm, with the
+// virtual scanner's demonstration devices installed beside the SANE one, as
+// on a user's machine (the manager lists them too), against scanimage's.
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +72,38 @@ void Print(const Road& road, const Figures& f, double imageBytes) {
       "driver it left: CPU %s, peak %s\n",
       Mebibytes(Median(f.peaks)).c_str(), (Median(f.peaks) - imageBytes) / kMiB,
       MillisecondsSpread(f.leftCpu).c_str(), Mebibytes(Median(f.leftPeaks)).c_str());
+}
+
+// A small page with the demonstration devices installed, process against process.
+void FixedCost(korvel::test::TwainTestEnvironment& env, const fs::path& work,
+               const std::vector<std::string>& ours, int rounds) {
+  std::string page = kSaneTestPageConf;
+  for (size_t at; (at = page.find("200.0")) != std::string::npos;) page.replace(at, 5, "5.0");
+  env.UseSaneTestBackend(page);
+  const fs::path devices = fs::path(env.SourcesDirectory()) / "korvel_virtual";
+  fs::copy(KORVEL_DEMO_DEVICES, devices,
+           fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  std::vector<std::string> theirs = kScanimagePage;
+  for (std::string& argument : theirs) {
+    if (argument == "200") argument = "5";
+  }
+  theirs.insert(theirs.end(), {"--format=pnm", "-o", "/dev/null"});
+  Run(PLAIN_SCAN_APP, ours, work);
+  Run("scanimage", theirs, work);
+  std::vector<double> times, cpu, theirTimes, theirCpu;
+  for (int round = 0; round < rounds; ++round) {
+    const Finished mine = Run(PLAIN_SCAN_APP, ours, work);
+    times.push_back(mine.seconds);
+    cpu.push_back(mine.cpuSeconds);
+    const Finished other = Run("scanimage", theirs, work);
+    theirTimes.push_back(other.seconds);
+    theirCpu.push_back(other.cpuSeconds);
+  }
+  std::printf(
+      "the fixed cost of a process, a 5 x 5 mm page with the demonstration devices installed, "
+      "%d rounds: the application %s (CPU %s), scanimage %s (CPU %s)\n",
+      rounds, MillisecondsSpread(times).c_str(), MillisecondsSpread(cpu).c_str(),
+      MillisecondsSpread(theirTimes).c_str(), MillisecondsSpread(theirCpu).c_str());
 }
 
 }  // namespace
@@ -146,6 +182,8 @@ int main(int argc, char** argv) {
   }
   std::printf("medians (least to greatest)\n");
   for (size_t i = 0; i < std::size(roads); ++i) Print(roads[i], figures[i], imageBytes);
+
+  FixedCost(env, work, roads[0].ours, rounds * 3);
   fs::remove_all(work);
   return 0;
 }

@@ -38,16 +38,17 @@ void Describe(const DeviceProfile& profile, TW_IDENTITY& identity) {
 }  // namespace
 
 // Profiles are read again at each ask, so a profile placed meanwhile counts.
+// A listing scans nothing, so it leaves the glass images undecoded.
 std::vector<TW_IDENTITY> Driver::Devices(bool) {
-  return korvel::source::IdentitiesOf(ReadProfiles(), &Describe);
+  return korvel::source::IdentitiesOf(ReadProfiles(GlassImages::checked), &Describe);
 }
 
 korvel::source::Reply Driver::Open(TW_IDENTITY& source,
                                    const korvel::source::EntryPoints& entryPoints,
                                    std::unique_ptr<korvel::source::Device>& device) {
   const std::string name = korvel::source::ProductNameOf(source);
-  for (DeviceProfile& profile : ReadProfiles()) {
-    if (profile.productName != name) continue;
+  for (DeviceProfile& profile : ReadProfiles(GlassImages::checked)) {
+    if (profile.productName != name || !DecodeGlassImage(profile)) continue;
     if (profile.throwOnDat == DAT_IDENTITY) throw std::runtime_error(profile.throwMessage);
     if (profile.failOpen) return Reply::Failure(TWCC_CHECKDEVICEONLINE);
     Describe(profile, source);

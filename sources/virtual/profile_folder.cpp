@@ -32,15 +32,21 @@ std::string ProfileFolder() {
 
 // A folder that cannot be read gives no device and a log line; nothing
 // escapes into the manager's listing.
-std::vector<DeviceProfile> ReadProfiles() {
+std::vector<DeviceProfile> ReadProfiles(GlassImages images) {
   try {
-    LoadedProfiles loaded = LoadProfiles(ProfileFolder());
+    LoadedProfiles loaded = LoadProfiles(ProfileFolder(), images);
     for (const std::string& error : loaded.errors) LogLine(error);
     return std::move(loaded.profiles);
   } catch (const std::exception& e) {
     LogLine("cannot read the profiles in " + ProfileFolder() + ": " + e.what());
     return {};
   }
+}
+
+bool DecodeGlassImage(DeviceProfile& profile) {
+  const std::optional<std::string> problem = LoadGlassImageOf(profile);
+  if (problem) LogLine(*problem);
+  return !problem;
 }
 
 }  // namespace vscan

@@ -10,6 +10,9 @@ namespace vscan {
 
 std::string ProfileFolder();
 // Reads the folder's profiles; each that fails gets a line in the log.
-std::vector<DeviceProfile> ReadProfiles();
+std::vector<DeviceProfile> ReadProfiles(GlassImages images);
+// Decodes the glass image of a profile read with its image checked only;
+// false, with a line in the log, when it cannot.
+bool DecodeGlassImage(DeviceProfile& profile);
 
 }  // namespace vscan

@@ -167,5 +167,45 @@ TEST_F(GlassFiles, EachBadGlassImageCostsOnlyItsProfile) {
   EXPECT_EQ(loaded.errors[1], "c.profile: glass_image: BMP file is truncated");
 }
 
+// A listing reads each image as far as its layout: the same refusals of the
+// headers, and a damaged body found only when the image is decoded for a scan.
+TEST_F(GlassFiles, AListingChecksTheImagesAndLeavesThemUndecoded) {
+  Write("big.png", Damaged("glass_png_69_bytes_bad_alloc.png"));
+  Write("wrapped.bmp", Damaged("glass_bmp_negative_dpi_oob.min.bmp"));
+  const std::string good = (fDir / "good.png").string();
+  WritePng(good, PNG_INTERLACE_NONE);
+  const std::string cut = (fDir / "cut.png").string();
+  WritePng(cut, PNG_INTERLACE_NONE);
+  fs::resize_file(cut, fs::file_size(cut) - 20);  // the end of its pixel data and IEND
+  auto profile = [&](const std::string& name, const std::string& image) {
+    const std::string text =
+        "product_name = " + name + "\nglass_image = " + image + "\nglass_image_dpi = 1\n";
+    Write(name + ".profile", std::vector<uint8_t>(text.begin(), text.end()));
+  };
+  profile("a", "big.png");
+  profile("b", "good.png");
+  profile("c", "wrapped.bmp");
+  profile("d", "cut.png");
+  LoadedProfiles loaded = LoadProfiles(fDir.string(), GlassImages::checked);
+  EXPECT_EQ(loaded.errors,
+            (std::vector<std::string>{"a.profile: glass_image: image of 100000x100000 pixels is "
+                                      "larger than 150000000 pixels",
+                                      "c.profile: glass_image: BMP file is truncated"}));
+  ASSERT_EQ(loaded.profiles.size(), 2u);
+  DeviceProfile& listed = loaded.profiles[0];
+  DeviceProfile& damaged = loaded.profiles[1];
+  EXPECT_EQ(listed.productName, "b");
+  EXPECT_EQ(damaged.productName, "d");
+  EXPECT_FALSE(listed.glassImage);
+  EXPECT_FALSE(damaged.glassImage);
+
+  EXPECT_EQ(LoadGlassImageOf(listed), std::nullopt);
+  ASSERT_TRUE(listed.glassImage);
+  EXPECT_EQ(listed.glassImage->At(4 * 65536 + 100, 3 * 65536 + 100),
+            (Rgb16{200 * 257, 180 * 257, 7 * 257}));
+  EXPECT_EQ(LoadGlassImageOf(damaged), "d.profile: glass_image: PNG file is not valid");
+  EXPECT_FALSE(damaged.glassImage);
+}
+
 }  // namespace
 }  // namespace vscan

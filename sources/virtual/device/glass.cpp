@@ -128,7 +128,8 @@ void StoreRow(const std::vector<uint16_t>& row, size_t first, size_t width,
 [[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
-Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed dpi) {
+// With `decode` false, the file is read up to its layout only and no image is made.
+Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed dpi, bool decode) {
   PngReader r;
   r.file = std::fopen(path.c_str(), "rb");
   if (!r.file) return Error{"cannot open " + path};
@@ -158,6 +159,7 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
   png_read_update_info(r.png, r.info);
   if (png_get_rowbytes(r.png, r.info) != size_t{width} * 6)
     return Error{"PNG layout is not supported"};
+  if (!decode) return std::shared_ptr<const GlassImage>();
   // Reserved, not filled: the pages are taken as the first pass's rows arrive.
   pixels.reserve(size_t{width} * height);
   row.resize(size_t{width} * 3);
@@ -185,7 +187,8 @@ Result<std::shared_ptr<const GlassImage>> ReadPng(const std::string& path, Fixed
 
 #endif
 
-Result<std::shared_ptr<const GlassImage>> ReadGlassImage(const std::string& path, Fixed dpi) {
+Result<std::shared_ptr<const GlassImage>> ReadGlassImage(const std::string& path, Fixed dpi,
+                                                         [[maybe_unused]] bool decode) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error{"cannot open " + path};
   std::array<char, 8> magic{};
@@ -198,7 +201,7 @@ Result<std::shared_ptr<const GlassImage>> ReadGlassImage(const std::string& path
   }
 #ifndef KORVEL_BMP_ONLY
   if (in.gcount() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(magic.data()), 0, 8) == 0) {
-    return ReadPng(path, dpi);
+    return ReadPng(path, dpi, decode);
   }
 #else
   return Error{path + " is not a BMP file, the only glass image this build reads"};
@@ -236,9 +239,19 @@ int32_t GlassImage::RowAt(int64_t y) const {
 // Whatever goes wrong, out of memory included, costs this image only.
 Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path, Fixed dpi) {
   try {
-    return ReadGlassImage(path, dpi);
+    return ReadGlassImage(path, dpi, true);
   } catch (const std::exception& e) {
     return Error{path + ": " + e.what()};
+  }
+}
+
+std::optional<std::string> CheckGlassImage(const std::string& path) {
+  try {
+    auto checked = ReadGlassImage(path, Fixed{}, false);
+    if (!checked) return checked.error();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return path + ": " + e.what();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,8 @@ class GlassImage {
 // (BMP pixels per metre, PNG pHYs) unless `dpi` is above 0; a file without
 // one is taken at 300 dpi.
 Result<std::shared_ptr<const GlassImage>> LoadGlassImage(const std::string& path, Fixed dpi);
+// What LoadGlassImage would refuse short of the pixels themselves (a PNG is
+// read up to its layout), for a listing that must not decode every image.
+std::optional<std::string> CheckGlassImage(const std::string& path);
 
 }  // namespace vscan

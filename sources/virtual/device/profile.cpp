@@ -578,8 +578,13 @@ Result<DeviceProfile> ParseProfile(const std::string& text, const std::string& f
 
 namespace {
 
+std::string GlassImageFile(const DeviceProfile& profile) {
+  return (std::filesystem::path(profile.directory) / profile.glassImagePath).string();
+}
+
 // One profile and its glass image, or the line that says why not.
-Result<DeviceProfile> LoadProfile(const std::filesystem::path& path, const std::string& directory) {
+Result<DeviceProfile> LoadProfile(const std::filesystem::path& path, const std::string& directory,
+                                  GlassImages images) {
   const std::string name = path.filename().string();
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return Error{name + ": cannot be read"};
@@ -588,18 +593,27 @@ Result<DeviceProfile> LoadProfile(const std::filesystem::path& path, const std::
   if (!parsed) return parsed;
   DeviceProfile profile = std::move(parsed).value();
   profile.directory = directory;
-  if (!profile.glassImagePath.empty()) {
-    const auto image = std::filesystem::path(directory) / profile.glassImagePath;
-    auto glass = LoadGlassImage(image.string(), profile.glassImageDpi);
-    if (!glass) return Error{name + ": glass_image: " + glass.error()};
-    profile.glassImage = glass.value();
+  if (profile.glassImagePath.empty()) return profile;
+  if (images == GlassImages::checked) {
+    if (auto problem = CheckGlassImage(GlassImageFile(profile)))
+      return Error{name + ": glass_image: " + *problem};
+    return profile;
   }
+  if (auto problem = LoadGlassImageOf(profile)) return Error{*problem};
   return profile;
 }
 
 }  // namespace
 
-LoadedProfiles LoadProfiles(const std::string& directory) {
+std::optional<std::string> LoadGlassImageOf(DeviceProfile& profile) {
+  if (profile.glassImagePath.empty() || profile.glassImage) return std::nullopt;
+  auto glass = LoadGlassImage(GlassImageFile(profile), profile.glassImageDpi);
+  if (!glass) return profile.fileName + ": glass_image: " + glass.error();
+  profile.glassImage = glass.value();
+  return std::nullopt;
+}
+
+LoadedProfiles LoadProfiles(const std::string& directory, GlassImages images) {
   namespace fs = std::filesystem;
   LoadedProfiles loaded;
   std::error_code error;
@@ -614,7 +628,7 @@ LoadedProfiles LoadProfiles(const std::string& directory) {
   for (const fs::path& path : files) {
     Result<DeviceProfile> profile = Error{};
     try {
-      profile = LoadProfile(path, directory);
+      profile = LoadProfile(path, directory, images);
     } catch (const std::exception& e) {
       // Out of memory or a failing file system costs this profile only.
       profile = Error{path.filename().string() + ": " + e.what()};

@@ -107,7 +107,7 @@ struct DeviceProfile {
   // What lies on the glass: the chart unless an image is given.
   std::string glassImagePath;  // as written in the profile, relative to `directory`
   Fixed glassImageDpi;         // 0: the file's own
-  std::shared_ptr<const GlassImage> glassImage;  // loaded by LoadProfiles
+  std::shared_ptr<const GlassImage> glassImage;  // loaded by LoadProfiles or LoadGlassImageOf
 
   // Misbehaviours.
   bool refuseBufferAbovePreferred = false;  // TWCC_BADVALUE for larger buffers
@@ -151,9 +151,17 @@ struct LoadedProfiles {
   std::vector<std::string> errors;      // one clear line per file that failed
 };
 
+// How far LoadProfiles reads the glass images: decoded, or checked as far
+// as their layout, for a listing that scans nothing.
+enum class GlassImages { decoded, checked };
+
 // Reads every *.profile of a directory in file-name order and loads glass
 // images. A missing directory gives no profiles and no errors.
-LoadedProfiles LoadProfiles(const std::string& directory);
+LoadedProfiles LoadProfiles(const std::string& directory,
+                            GlassImages images = GlassImages::decoded);
+// Decodes the glass image of a profile loaded with its image only checked;
+// the line that says why not when it cannot.
+std::optional<std::string> LoadGlassImageOf(DeviceProfile& profile);
 
 // Capability and DAT_ names as the TWAIN identifiers ("ICAP_XRESOLUTION");
 // numbers (decimal or 0x hex) are accepted too.
