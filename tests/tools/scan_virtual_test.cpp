@@ -211,11 +211,15 @@ TEST_F(VirtualFeederTest, ListsEachSourceWithItsMakerAndFamily) {
   EXPECT_EQ(ran.out, "device 'Test Feeder' is a Acme Sheetfed\n");
 }
 
-TEST_F(VirtualFeederTest, ListingNoSourceIsAnError) {
-  const Ran ran = Scan({"-L"});
-  EXPECT_EQ(ran.exit, (ChildExit{false, 1}));
-  EXPECT_EQ(ran.out, "");
-  EXPECT_NE(ran.err, "");
+// Listing and scanning say it in the same words.
+TEST_F(VirtualFeederTest, NoSourceIsAnErrorOfListingAndScanningAlike) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-L"}, std::vector<std::string>{"-o", "page.pnm"}}) {
+    const Ran ran = Scan(arguments);
+    EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << arguments[0];
+    EXPECT_EQ(ran.out, "") << arguments[0];
+    EXPECT_EQ(ran.err, "korvel-scan: no scanner found\n") << arguments[0];
+  }
 }
 
 }  // namespace

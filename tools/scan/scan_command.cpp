@@ -38,7 +38,7 @@ int ListDevices(const InterruptWatch& interrupt) {
   try {
     const std::vector<korvel::SourceInfo> sources = korvel::ListSources();
     if (interrupt.Received() != 0) return Interrupted(interrupt);
-    if (sources.empty()) return Fail(kUsageOrDeviceError, "no source found");
+    if (sources.empty()) return Fail(kUsageOrDeviceError, "no scanner found");
     for (const korvel::SourceInfo& source : sources)
       std::cout << "device '" << source.Name << "' is a " << source.Manufacturer << " "
                 << source.Family << "\n";
