@@ -17,8 +17,8 @@ if [ "${2:-}" = "--sanitize" ]; then
   build_dir=build-sanitize
 fi
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libtiff-dev libpng-dev
-          libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libtiff-dev
+          libpng-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth locales
           libsane-dev libsane1 sane-utils
           poppler-utils qt6-pdf-dev desktop-file-utils appstream man-db doxygen)
 # The sanitizer build is the one built with Clang, so the tree stays clean for both compilers.

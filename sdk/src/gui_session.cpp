@@ -5,19 +5,14 @@
 #include <QApplication>
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <string>
 
+#include "display_check.h"
 #include "korvel/errors.h"
 #include "vcl/application.h"
 
 namespace korvel::sdk {
 namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
 
 bool OnMainThread() { return gettid() == getpid(); }
 
@@ -36,8 +31,6 @@ class KeptLocale {
 
 }  // namespace
 
-bool DisplaySet() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
-
 bool GuiApplicationRunning() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -47,6 +40,8 @@ GuiSession::GuiSession(bool wanted) {
   if (!OnMainThread()) {
     throw DeviceError("the source's dialog can only be shown from the program's main thread");
   }
+  if (!DisplayOpens())
+    throw DeviceError("cannot open " + DisplaysNamed() + " for the source's dialog");
   fArgv[0] = program_invocation_name;
   const KeptLocale locale;
   fApplication = std::make_unique<TApplication>();

@@ -10,8 +10,6 @@ class TApplication;
 
 namespace korvel::sdk {
 
-// A display is set for the toolkit: DISPLAY or WAYLAND_DISPLAY.
-bool DisplaySet();
 // The process runs a GUI application already (the program's own).
 bool GuiApplicationRunning();
 
@@ -21,7 +19,7 @@ class GuiSession {
   // application of the toolkit runs yet; otherwise nothing starts (a
   // program's own GUI serves, or the source decides without a window).
   // Throws DeviceError when one would start away from the main thread,
-  // where the toolkit cannot run.
+  // where the toolkit cannot run, or on a display that cannot be opened.
   explicit GuiSession(bool wanted);
   ~GuiSession();
   GuiSession(const GuiSession&) = delete;

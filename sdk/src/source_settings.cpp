@@ -1,5 +1,6 @@
 // The settings-only road: the source's dialog edits its settings, and its
 // block comes back without a scan.
+#include "display_check.h"
 #include "engine_source.h"
 #include "gui_session.h"
 #include "korvel/errors.h"
@@ -22,6 +23,6 @@ std::vector<uint8_t> EditSourceSettings(const std::string& name,
   return std::vector<uint8_t>(block.Memory(), block.Memory() + block.Size());
 }
 
-bool CanShowSourceDialogs() { return sdk::GuiApplicationRunning() || sdk::DisplaySet(); }
+bool CanShowSourceDialogs() { return sdk::GuiApplicationRunning() || sdk::DisplayOpens(); }
 
 }  // namespace korvel

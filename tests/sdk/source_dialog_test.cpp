@@ -12,7 +12,16 @@
 namespace korvel::test {
 namespace {
 
-using SourceDialogTest = SdkFixture;
+class SourceDialogTest : public SdkFixture {
+ protected:
+  void SetOrUnset(const char* variable, const char* value) {
+    if (value != nullptr) {
+      env.SetVariable(variable, value);
+    } else {
+      env.UnsetVariable(variable);
+    }
+  }
+};
 
 TEST_F(SourceDialogTest, SettingsBlockFromTheDialogSetsUpALaterScan) {
   AddScanner("Office", "custom_data = yes\nresolution = 300\n");
@@ -63,7 +72,7 @@ TEST_F(SourceDialogTest, ScanWithoutTheDialogStartsNoGuiWhateverDisplayIsSet) {
   env.SetVariable("DISPLAY", ":65531");
   env.SetVariable("WAYLAND_DISPLAY", "korvel-no-such-display");
   env.UnsetVariable("QT_QPA_PLATFORM");
-  EXPECT_TRUE(CanShowSourceDialogs());
+  EXPECT_FALSE(CanShowSourceDialogs());
   ScanOptions options;
   options.ScanArea = Area{0, 0, 10, 10};
   std::vector<bool> guiDuringScan;
@@ -71,6 +80,50 @@ TEST_F(SourceDialogTest, ScanWithoutTheDialogStartsNoGuiWhateverDisplayIsSet) {
     guiDuringScan.push_back(QCoreApplication::instance() != nullptr);
   });
   EXPECT_EQ(guiDuringScan, std::vector<bool>{false});
+}
+
+// Asked for the dialog, the library tries the display first: the toolkit
+// would abort the process on one that does not answer.
+TEST_F(SourceDialogTest, DialogOnADisplayThatCannotBeOpenedIsADeviceErrorNamingIt) {
+  AddScanner("Office", "dialog_action = scan\ncustom_data = yes\n");
+  env.UnsetVariable("QT_QPA_PLATFORM");
+  struct Case {
+    const char* x;
+    const char* wayland;
+    const char* error;
+  };
+  const Case cases[] = {
+      {":65531", nullptr, "cannot open the display ':65531' for the source's dialog"},
+      {nullptr, "korvel-no-such-display",
+       "cannot open the Wayland display 'korvel-no-such-display' for the source's dialog"},
+      {":65531", "/nonexistent/wayland-9",
+       "cannot open the display ':65531' or the Wayland display '/nonexistent/wayland-9' for "
+       "the source's dialog"},
+  };
+  for (const Case& displays : cases) {
+    SCOPED_TRACE(displays.error);
+    SetOrUnset("DISPLAY", displays.x);
+    SetOrUnset("WAYLAND_DISPLAY", displays.wayland);
+    EXPECT_FALSE(CanShowSourceDialogs());
+    ScanOptions options;
+    options.Source = "Office";
+    options.ShowDialog = true;
+    int pages = 0;
+    try {
+      ScanJob(options).Run([&pages](Page&&) { ++pages; });
+      ADD_FAILURE() << "no error";
+    } catch (const DeviceError& error) {
+      EXPECT_STREQ(error.what(), displays.error);
+    }
+    try {
+      EditSourceSettings("Office");
+      ADD_FAILURE() << "no error";
+    } catch (const DeviceError& error) {
+      EXPECT_STREQ(error.what(), displays.error);
+    }
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+  }
 }
 
 // The toolkit runs on the main thread only: a scan of its own thread (a

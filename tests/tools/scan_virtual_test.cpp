@@ -192,6 +192,20 @@ TEST_F(VirtualFeederTest, ShowUiWithoutADisplayIsAnError) {
   EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
 }
 
+// A display that does not answer: the toolkit would abort the command on
+// it, so the command says which one it cannot open, before any page.
+TEST_F(VirtualFeederTest, ShowUiOnADisplayThatCannotBeOpenedIsAnError) {
+  AddFeeder("feeder_pages = 1\nfeeder_enabled = yes\ndialog_action = scan\n");
+  fEnv.SetVariable("DISPLAY", ":65531");
+  fEnv.UnsetVariable("WAYLAND_DISPLAY");
+  UseDisplay();
+  const Ran ran = Scan({"-d", kFeederDevice, "--show-ui", "-o", "page.pnm"});
+  EXPECT_EQ(ran.exit, (ChildExit{false, 1})) << ran.err;
+  EXPECT_EQ(ran.err, "korvel-scan: cannot open the display ':65531' for the source's dialog\n");
+  EXPECT_EQ(FilesIn(Work()), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(Temporary()), std::vector<std::string>{});
+}
+
 // A display that cannot be reached: the toolkit would end the command
 // trying to open it.
 TEST_F(VirtualFeederTest, WithoutShowUiNothingOfTheGuiStartsWhateverDisplayIsSet) {

@@ -1,5 +1,6 @@
 #include "scan_command.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -29,6 +30,11 @@ int UsageError(const std::string& message) {
   std::cerr << "korvel-scan: " << message << "\nTry 'korvel-scan --help' for more information."
             << std::endl;
   return kUsageOrDeviceError;
+}
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
 }
 
 int Interrupted(const InterruptWatch& interrupt) { return kSignalBase + interrupt.Received(); }
@@ -145,7 +151,9 @@ int RunScan(korvel::ScanJob& job, PageQueue& output, const InterruptWatch& inter
 int Scan(const Settings& settings, InterruptWatch& interrupt) {
   const PlannedOutput planned = PlanOutput(settings);
   if (!planned.plan) return UsageError(planned.error);
-  if (settings.showUi && !korvel::CanShowSourceDialogs()) {
+  // A display named but not answering: the scan says which one.
+  if (settings.showUi && !korvel::CanShowSourceDialogs() && !Named("DISPLAY") &&
+      !Named("WAYLAND_DISPLAY")) {
     return Fail(kUsageOrDeviceError,
                 "--show-ui needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set");
   }

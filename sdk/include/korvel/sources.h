@@ -82,9 +82,11 @@ KORVEL_API std::vector<uint8_t> EditSourceSettings(const std::string& name,
 
 /// Whether a source's own dialog (ScanOptions::ShowDialog,
 /// EditSourceSettings) appears as a window: the program runs a Qt GUI
-/// application, or a display is set (DISPLAY or WAYLAND_DISPLAY), on which
-/// the library starts one for that scan only, on the main thread. Without
-/// either, a source decides without a window as its user would.
+/// application, or a display is set (DISPLAY or WAYLAND_DISPLAY) and can be
+/// opened, on which the library starts one for that scan only, on the main
+/// thread. Without either, a source decides without a window as its user
+/// would; a scan that asks for the dialog on a display that cannot be opened
+/// throws DeviceError naming it.
 KORVEL_API bool CanShowSourceDialogs();
 
 }  // namespace korvel
