@@ -3,6 +3,7 @@
 // markers into one baseline JPEG. A restart resets the DC predictions and
 // starts on a byte, as a fresh image does, so the result decodes to the
 // same pixels as the page encoded in one piece.
+#include <QThread>
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -12,7 +13,6 @@
 
 #include "image_encoders.h"
 #include "korvel/errors.h"
-#include "process_cores.h"
 #include "sample_rows.h"
 
 namespace korvel::sdk {
@@ -20,7 +20,7 @@ namespace {
 
 // Below this many samples a page is encoded in one piece.
 constexpr size_t kBandedSamples = 1 << 20;
-constexpr unsigned kMostBands = 8;
+constexpr int kMostBands = 8;
 constexpr int kMostRestartInterval = 0xFFFF;
 constexpr uint8_t kMarker = 0xFF;
 constexpr uint8_t kStartOfFrame = 0xC0;
@@ -53,12 +53,13 @@ Bands BandsOf(const Page& page) {
   const int mcusPerRow = (page.Width() + mcu - 1) / mcu;
   const int mcuRows = (page.Height() + mcu - 1) / mcu;
   const size_t samples = size_t(page.Width()) * size_t(page.Height()) * SamplesOf(page.Layout());
-  const unsigned threads = std::clamp(ProcessCores(), 1U, kMostBands);
+  // The cores this process may run on (its affinity), not all the machine's.
+  const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostBands);
   const int mostRowsPerBand = kMostRestartInterval / mcusPerRow;
   Bands bands;
   bands.rows = page.Height();
   if (samples < kBandedSamples || threads == 1 || mostRowsPerBand == 0 || mcuRows < 2) return bands;
-  const int wanted = std::min(static_cast<int>(threads), mcuRows);
+  const int wanted = std::min(threads, mcuRows);
   const int bandMcuRows = std::min((mcuRows + wanted - 1) / wanted, mostRowsPerBand);
   bands.rows = bandMcuRows * mcu;
   bands.count = (mcuRows + bandMcuRows - 1) / bandMcuRows;
