@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QThread>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -222,6 +223,10 @@ TEST_P(WriterLayoutTest, LargeJpegIsCloseToThePageAcrossItsBands) {
   const Page page = Pattern(GetParam().layout, 1203, 1001, 300, 300);
   std::ostringstream out;
   WritePage(page, out, FileFormat::Jpeg);
+  // With more than one core the bands are joined by a restart interval.
+  if (QThread::idealThreadCount() > 1) {
+    EXPECT_NE(out.str().find("\xFF\xDD"), std::string::npos);
+  }
   QImage image;
   ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(out.str().data()),
                                  static_cast<int>(out.str().size()), "JPEG"));
