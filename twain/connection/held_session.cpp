@@ -69,11 +69,7 @@ void CloseHeldSession(TGrec& grec) {
   const bool keepOpen = held.keepOpen;
   grec.nState = 2;
   TakeHeldManager(grec);
-  if (held.nState == 4) {
-    grec.SourceId = held.SourceId;
-    grec.Notices = held.Notices;
-    grec.nState = 4;
-  }
+  TakeHeldSource(grec, {});
   // Emptied first, so that the closing steps close for real.
   held = TKVHeldSession{};
   KVTW_CloseSource(grec);
