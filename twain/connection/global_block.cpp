@@ -45,29 +45,28 @@ HGLOBAL TBlockMemory::Allocate(size_t bytes) const {
 
 void TBlockMemory::Free(HGLOBAL handle) const {
   if (handle == nullptr) return;
-  if (IsManagers() && !IsPlatforms(handle)) {
-    fPoints.DSM_MemFree(handle);
-  } else {
+  if (IsPlatformBlock(handle)) {
     GlobalFree(handle);
+  } else {
+    fPoints.DSM_MemFree(handle);
   }
 }
 
 void* TBlockMemory::Lock(HGLOBAL handle) const {
   if (handle == nullptr) return nullptr;
-  return IsManagers() && !IsPlatforms(handle) ? fPoints.DSM_MemLock(handle) : GlobalLock(handle);
+  return IsPlatformBlock(handle) ? GlobalLock(handle) : fPoints.DSM_MemLock(handle);
 }
 
 void TBlockMemory::Unlock(HGLOBAL handle) const {
-  if (IsManagers() && !IsPlatforms(handle)) {
-    fPoints.DSM_MemUnlock(handle);
-  } else {
+  if (IsPlatformBlock(handle)) {
     GlobalUnlock(handle);
+  } else {
+    fPoints.DSM_MemUnlock(handle);
   }
 }
 
 size_t TBlockMemory::Size(HGLOBAL handle) const {
-  if (IsManagers() && !IsPlatforms(handle)) return kUnknownSize;
-  return GlobalSize(handle);
+  return IsPlatformBlock(handle) ? GlobalSize(handle) : kUnknownSize;
 }
 
 TGlobalBlock TGlobalBlock::Allocate(size_t bytes, TBlockMemory memory) {
