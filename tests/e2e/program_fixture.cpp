@@ -122,6 +122,13 @@ ProgramTest::~ProgramTest() {
 
 TKVAcquireParams& ProgramTest::MainParams() { return form->img.IO().AcquireParams(); }
 
+void ProgramTest::SelectSlowScanner(const std::string& profile) {
+  env.AddProfile("3_slow.profile", profile);
+  env.SetUserSelect(kSlow);
+  Click(form->Button2);
+  ASSERT_EQ(form->img.IO().SelectedAcquireSource().Name, kSlow);
+}
+
 void ProgramTest::InPreview(const std::string& what, std::function<void(Tscanpreview_form&)> act) {
   person.Then(
       what, [] { return scanpreview_form != nullptr && scanpreview_form->Widget()->isVisible(); },

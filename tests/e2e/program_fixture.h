@@ -35,6 +35,15 @@ inline const std::string kSecondProfile =
     "resolutions = 72, 150, 300\n"
     "resolution = 150\n"
     "pixel_types = gray\n";
+// A third one, picked with "Select scanner...": 20 ms a row, so the final
+// scan takes seconds and its progress window shows.
+inline const std::string kSlow = "E2E Slow";
+inline const std::string kSlowProfile =
+    "product_name = E2E Slow\n"
+    "glass_size = 5, 4\n"
+    "resolutions = 72, 150, 300\n"
+    "resolution = 150\n"
+    "row_delay_us = 20000\n";
 
 struct Area {
   double left, top, right, bottom;  // inches
@@ -74,6 +83,8 @@ class ProgramTest : public ::testing::Test {
   TKVAcquireParams& MainParams();
   // Runs act on the preview dialog once it is shown.
   void InPreview(const std::string& what, std::function<void(Tscanpreview_form&)> act);
+  // The slow scanner selected; the preview comes from the first one.
+  void SelectSlowScanner(const std::string& profile = kSlowProfile);
   // Confirms the error box once it opens and keeps its text.
   void ExpectErrorBox(const std::string& what);
 

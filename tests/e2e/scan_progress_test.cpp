@@ -18,16 +18,6 @@ const Area kDraggedArea{0.5, 1.0, (1.27 + 3.52777777777778) / 2.54,
                         (2.54 + 1.76388888888889) / 2.54};
 constexpr int32_t kRows = 208;
 
-const std::string kSlow = "E2E Slow";
-// 20 ms a row: the final scan takes four seconds, its progress window shows
-// after half of one.
-const std::string kSlowProfile =
-    "product_name = E2E Slow\n"
-    "glass_size = 5, 4\n"
-    "resolutions = 72, 150, 300\n"
-    "resolution = 150\n"
-    "row_delay_us = 20000\n";
-
 bool Offers(const QDialog& dialog, const char* button) {
   const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
   return std::any_of(buttons.begin(), buttons.end(), [button](const QPushButton* b) {
@@ -37,13 +27,11 @@ bool Offers(const QDialog& dialog, const char* button) {
 
 class ScanProgressTest : public ProgramTest {
  protected:
-  // The slow scanner selected; the preview comes from the first one.
+  // The slow scanner selected, with more settings in its profile. Its final
+  // scan takes four seconds; the progress window shows after half of one.
   void SelectSlowScanner(const std::string& extra = "") {
     profile = kSlowProfile + extra;
-    env.AddProfile("3_slow.profile", profile);
-    env.SetUserSelect(kSlow);
-    Click(form->Button2);
-    ASSERT_EQ(form->img.IO().SelectedAcquireSource().Name, kSlow);
+    ProgramTest::SelectSlowScanner(profile);
   }
 
   // The usual area dragged on the preview of "Acquire...", then "Acquire";

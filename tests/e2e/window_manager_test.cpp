@@ -145,11 +145,7 @@ TEST_F(ProgramTest, ScannersDialogAndErrorBoxAreTransientForTheMainWindow) {
 // main window and above it while the scan runs.
 TEST_F(ProgramTest, TheProgressWindowIsTransientForTheMainWindow) {
   if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
-  env.AddProfile("3_slow.profile",
-                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
-                 "resolution = 150\nrow_delay_us = 20000\n");
-  env.SetUserSelect("E2E Slow");
-  Click(form->Button2);
+  SelectSlowScanner();
   const WId main = form->Widget()->winId();
   WId progressFor = 0;
   bool above = false;
@@ -175,11 +171,7 @@ TEST_F(ProgramTest, TheProgressWindowIsTransientForTheMainWindow) {
 // modal acquisition has it: a click on "Acquire..." (on X a real one
 // through the window manager too) opens no second preview inside the scan.
 TEST_F(ProgramTest, WhileTheProgressWindowShowsTheMainWindowTakesNoClick) {
-  env.AddProfile("3_slow.profile",
-                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
-                 "resolution = 150\nrow_delay_us = 20000\n");
-  env.SetUserSelect("E2E Slow");
-  Click(form->Button2);
+  SelectSlowScanner();
   bool scanning = false;
   bool secondPreview = false;
   InPreview("the preview", [](Tscanpreview_form& d) {
@@ -218,11 +210,7 @@ TEST_F(ProgramTest, WhileTheProgressWindowShowsTheMainWindowTakesNoClick) {
 // once and then the program.
 TEST_F(ProgramTest, TheFramesCloseBoxDuringAScanCancelsItAndEndsTheProgram) {
   if (!OnX()) GTEST_SKIP() << "needs an X server with a window manager";
-  env.AddProfile("3_slow.profile",
-                 "product_name = E2E Slow\nglass_size = 5, 4\nresolutions = 72, 150, 300\n"
-                 "resolution = 150\nrow_delay_us = 20000\n");
-  env.SetUserSelect("E2E Slow");
-  Click(form->Button2);
+  SelectSlowScanner();
   const korvel::test::TraceCapture trace;
   InPreview("the preview", [](Tscanpreview_form& d) {
     DragOnImage(d.img, {36, 72}, {136, 122});
