@@ -40,6 +40,12 @@ Reply ImageTransfer::FaultReply() const {
   return Reply::Failure(ConditionOf(*fault, StatusContext::scan));
 }
 
+Reply ImageTransfer::NoImageReply() const {
+  if (fPage.Fault()) return FaultReply();
+  Log("the device delivered no image");
+  return Reply::Failure(TWCC_OPERATIONERROR);
+}
+
 Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNotes&) {
   const korvel::source::StripBuffer buffer(fMemory, xfer.Memory);
   const uint32_t rowBytes = fPage.RowBytes();
@@ -80,11 +86,7 @@ Reply ImageTransfer::NextStrip(TW_IMAGEMEMXFER& xfer, korvel::source::RequestNot
 // unknown length is collected first, since the DIB gives its length ahead.
 Reply ImageTransfer::Native(TW_HANDLE& handle) {
   if (!fPage.Shape().KnownLength()) return CollectedNative(handle);
-  if (!fPage.HasRow()) {
-    if (fPage.Fault()) return FaultReply();
-    Log("the device delivered no image");
-    return Reply::Failure(TWCC_OPERATIONERROR);
-  }
+  if (!fPage.HasRow()) return NoImageReply();
   bool cancelled = false;
   const std::optional<TW_HANDLE> dib = ArrivingDib(fMemory, fPage, fDpiX, fDpiY, cancelled);
   if (!dib && !cancelled) return FaultReply();
@@ -101,11 +103,7 @@ Reply ImageTransfer::CollectedNative(TW_HANDLE& handle) {
     return Reply::Code(TWRC_CANCEL);
   }
   const CollectedImage& image = *collected;
-  if (fPage.Fault()) return FaultReply();
-  if (image.rows == 0) {
-    Log("the device delivered no image");
-    return Reply::Failure(TWCC_OPERATIONERROR);
-  }
+  if (fPage.Fault() || image.rows == 0) return NoImageReply();
   handle = korvel::source::BuildDib(fMemory, image);
   fFinished = true;
   return Reply::Code(TWRC_XFERDONE);
@@ -115,11 +113,7 @@ Reply ImageTransfer::CollectedNative(TW_HANDLE& handle) {
 // unknown length is collected first, since the files give their length ahead.
 Reply ImageTransfer::File(const std::string& path, uint16_t format) {
   if (!fPage.Shape().KnownLength()) return CollectedFile(path, format);
-  if (!fPage.HasRow()) {
-    if (fPage.Fault()) return FaultReply();
-    Log("the device delivered no image");
-    return Reply::Failure(TWCC_OPERATIONERROR);
-  }
+  if (!fPage.HasRow()) return NoImageReply();
   Arrival arrival;
   const auto error =
       korvel::source::WriteImageFile(ArrivingRows(fPage, fDpiX, fDpiY, arrival), format, path);
@@ -146,11 +140,7 @@ Reply ImageTransfer::CollectedFile(const std::string& path, uint16_t format) {
     return Reply::Code(TWRC_CANCEL);
   }
   const CollectedImage& image = *collected;
-  if (fPage.Fault()) return FaultReply();
-  if (image.rows == 0) {
-    Log("the device delivered no image");
-    return Reply::Failure(TWCC_OPERATIONERROR);
-  }
+  if (fPage.Fault() || image.rows == 0) return NoImageReply();
   if (const auto error = korvel::source::WriteImageFile(image, format, path)) {
     Log(*error);
     return Reply::Failure(TWCC_FILEWRITEERROR);

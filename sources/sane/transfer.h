@@ -40,6 +40,8 @@ class ImageTransfer final : public korvel::source::Image {
 
  private:
   Reply FaultReply() const;
+  // The device's fault, or that it delivered no image.
+  Reply NoImageReply() const;
   Reply CollectedNative(twain::TW_HANDLE& handle);
   Reply CollectedFile(const std::string& path, uint16_t format);
 
